@@ -1,0 +1,336 @@
+// The one image of a run: a grid of colours loaded from a text file,
+// read and written pixel by pixel, and shown as text.
+//
+// The file is read in binary and the loader applies the text conventions
+// itself, so that every platform sees the same image: carriage returns
+// are dropped wherever they stand, a code 26 ends the text, and a line is
+// one line however long it is.
+
+#include "image.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+std::array<std::array<int, MAXCOLS>, MAXROWS> screen;
+int xmax = 0;  // rows in use
+int ymax = 0;  // columns in use
+
+constexpr int CARRIAGE_RETURN = 13;
+constexpr int END_OF_TEXT = 26;
+constexpr int NO_MORE_TEXT = -1;
+
+// The file's text, read in pieces of this buffer's size.
+std::array<char, 512> linebuffer;
+
+struct text_reader {
+    std::FILE *file;
+    std::size_t pos;
+    std::size_t len;
+    bool ended;      // the end of the file or a code 26 was reached
+    bool mid_line;   // the current line's newline is still unread
+};
+
+// The next character of the text as an unsigned char, without taking
+// it, or NO_MORE_TEXT.
+int peek_char(text_reader &in)
+{
+    for (;;) {
+        if (in.ended) {
+            return NO_MORE_TEXT;
+        }
+        if (in.pos == in.len) {
+            in.len = std::fread(linebuffer.data(), 1, linebuffer.size(), in.file);
+            in.pos = 0;
+            if (in.len == 0) {
+                in.ended = true;  // a read error ends the text as well
+                continue;
+            }
+        }
+        const int c = static_cast<unsigned char>(linebuffer[in.pos]);
+        if (c == CARRIAGE_RETURN) {
+            ++in.pos;
+            continue;
+        }
+        if (c == END_OF_TEXT) {
+            in.ended = true;
+            continue;
+        }
+        return c;
+    }
+}
+
+// The next character of the current line, taking it, or NO_MORE_TEXT
+// once the line's text has ended: at its newline, at the end of the
+// text, or at a NUL, which ends a line's text as it ends a string. The
+// rest of a line cut short by a NUL is skipped by start_line.
+int line_char(text_reader &in)
+{
+    if (!in.mid_line) {
+        return NO_MORE_TEXT;
+    }
+    const int c = peek_char(in);
+    if (c == NO_MORE_TEXT || c == '\0') {
+        return NO_MORE_TEXT;
+    }
+    ++in.pos;
+    if (c == '\n') {
+        in.mid_line = false;
+        return NO_MORE_TEXT;
+    }
+    return c;
+}
+
+// The current line's next character without taking it, as line_char
+// would give it.
+int peek_line_char(text_reader &in)
+{
+    if (!in.mid_line) {
+        return NO_MORE_TEXT;
+    }
+    const int c = peek_char(in);
+    return c == '\n' || c == '\0' ? NO_MORE_TEXT : c;
+}
+
+// Skip what is left of the current line and start the next one. Returns
+// false when the text holds no further line.
+bool start_line(text_reader &in)
+{
+    while (in.mid_line) {
+        const int c = peek_char(in);
+        if (c == NO_MORE_TEXT) {
+            break;
+        }
+        ++in.pos;
+        if (c == '\n') {
+            in.mid_line = false;
+        }
+    }
+    if (peek_char(in) == NO_MORE_TEXT) {
+        return false;
+    }
+    in.mid_line = true;
+    return true;
+}
+
+bool is_blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+bool is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+enum class number { read, absent, too_large };
+
+// Read a decimal integer from the current line the way "%d" does: blanks
+// first, then an optional sign and at least one digit. The digits of a
+// number that does not fit in an int are still taken.
+number scan_number(text_reader &in, int &value)
+{
+    while (is_blank(peek_line_char(in))) {
+        line_char(in);
+    }
+    bool negative = false;
+    const int sign = peek_line_char(in);
+    if (sign == '-' || sign == '+') {
+        negative = sign == '-';
+        line_char(in);
+    }
+    if (!is_digit(peek_line_char(in))) {
+        return number::absent;
+    }
+    // The magnitude of INT_MIN is one more than INT_MAX.
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long magnitude = 0;
+    bool fits = true;
+    while (is_digit(peek_line_char(in))) {
+        magnitude = magnitude * 10 + (line_char(in) - '0');
+        if (magnitude > limit) {
+            fits = false;
+            magnitude = limit;  // keeps the sum from overflowing on longer numbers
+        }
+    }
+    if (!fits) {
+        return number::too_large;
+    }
+    value = static_cast<int>(negative ? -magnitude : magnitude);
+    return number::read;
+}
+
+// Read the header's "%d %d" into xmax and ymax. A number that is not
+// there leaves its dimension as it was, and the second is not looked
+// for when the first is missing. Returns false when a number does not
+// fit in an int.
+bool scan_header(text_reader &in)
+{
+    int value = 0;
+    number first = scan_number(in, value);
+    if (first == number::read) {
+        xmax = value;
+        number second = scan_number(in, value);
+        if (second == number::read) {
+            ymax = value;
+        }
+        return second != number::too_large;
+    }
+    return first != number::too_large;
+}
+
+// Read the pixels of row `row` from the current line.
+void load_row(text_reader &in, int row)
+{
+    auto &pixels = screen[row];
+    for (int col = 0; col < ymax; ++col) {
+        const int c = line_char(in);
+        if (c == NO_MORE_TEXT) {
+            std::fprintf(stderr, "Missing %d columns on line %d.\n", ymax - col, row);
+            std::fill(pixels.begin() + col, pixels.begin() + ymax, 0);
+            return;
+        }
+        // Characters count as signed 8-bit codes, so a byte above 127
+        // gives a colour below -48.
+        pixels[col] = static_cast<signed char>(c) - '0';
+    }
+}
+
+int load(text_reader &in)
+{
+    if (!start_line(in)) {
+        std::fputs("Missing header line in data file\n", stderr);
+        return -1;
+    }
+    if (!scan_header(in)) {
+        std::fputs("Image dimensions too large in data file\n", stderr);
+        return -1;
+    }
+    if (xmax < 0 || ymax < 0 || xmax > MAXROWS || ymax > MAXCOLS) {
+        std::fprintf(stderr, "Invalid image dimensions(%d, %d).\n", xmax, ymax);
+        return -1;
+    }
+    int row = 0;
+    for (; row < xmax; ++row) {
+        if (!start_line(in)) {
+            std::fprintf(stderr, "Missing %d rows in data file\n", xmax - row);
+            break;
+        }
+        load_row(in, row);
+    }
+    xmax = row;
+    return 0;
+}
+
+bool inside(int x, int y)
+{
+    return static_cast<unsigned>(x) < static_cast<unsigned>(xmax) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(ymax);
+}
+
+// The widest display: the dimensions line, then every row with its index
+// and pixels of up to 11 characters each ("-2147483648").
+constexpr std::size_t INT_CHARS = 11;
+constexpr std::size_t DISPLAY_SIZE =
+    64 + static_cast<std::size_t>(MAXROWS) * (3 + MAXCOLS * INT_CHARS + 1);
+std::array<char, DISPLAY_SIZE> display;
+
+char *put_int(char *out, int value)
+{
+    return std::to_chars(out, out + INT_CHARS, value).ptr;
+}
+
+// Write value with "%3d".
+char *put_int3(char *out, int value)
+{
+    std::array<char, INT_CHARS> digits{};
+    char *end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    const auto width = end - digits.data();
+    for (auto pad = width; pad < 3; ++pad) {
+        *out++ = ' ';
+    }
+    return std::copy(digits.data(), end, out);
+}
+
+// Write a row's pixels with "%1d" each. Nearly every pixel is a single
+// digit, so the whole row is first written as digits, and only a row
+// that turns out to hold another value is written again number by number.
+char *put_pixels(char *out, const int *pixels, int count)
+{
+    unsigned wide = 0;
+    for (int col = 0; col < count; ++col) {
+        out[col] = static_cast<char>(static_cast<unsigned>(pixels[col]) + '0');
+        wide |= static_cast<unsigned>(pixels[col]) > 9U ? 1U : 0U;
+    }
+    if (wide == 0) {
+        return out + count;
+    }
+    for (int col = 0; col < count; ++col) {
+        out = put_int(out, pixels[col]);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Load the image from the named file, writing what is wrong with it to
+// the standard error stream. Returns 0 when the image was loaded, with
+// missing rows or columns made good, and -1 when the file cannot be
+// opened, has no header line, or gives dimensions that are negative,
+// above the grid's capacity or beyond an int.
+int init_image(const char *filename)
+{
+    std::FILE *file = std::fopen(filename, "r");
+    if (file == nullptr) {
+        return -1;
+    }
+    text_reader in{file, 0, 0, false, false};
+    const int result = load(in);
+    std::fclose(file);
+    return result;
+}
+
+// Return the colour at row x, column y, or OUTSIDE when that position is
+// not in the image. This function can't fail.
+int read_pixel(int x, int y)
+{
+    if (!inside(x, y)) {
+        return OUTSIDE;
+    }
+    return screen[x][y];
+}
+
+// Store color at row x, column y and return it; outside the image store
+// nothing and return OUTSIDE. Any int is stored as it is.
+int write_pixel(int x, int y, int color)
+{
+    if (!inside(x, y)) {
+        return OUTSIDE;
+    }
+    screen[x][y] = color;
+    return color;
+}
+
+// Write the dimensions and then every row, its index right-aligned in
+// three characters and its pixels without separators, to standard
+// output in one piece.
+void display_image()
+{
+    char *out = display.data();
+    static constexpr char dimensions[] = "Dimensions: ";
+    out = std::copy(dimensions, dimensions + sizeof dimensions - 1, out);
+    out = put_int(out, xmax);
+    out = std::copy_n(" x ", 3, out);
+    out = put_int(out, ymax);
+    *out++ = '\n';
+    for (int row = 0; row < xmax; ++row) {
+        out = put_int3(out, row);
+        out = put_pixels(out, screen[row].data(), ymax);
+        *out++ = '\n';
+    }
+    std::fwrite(display.data(), 1, static_cast<std::size_t>(out - display.data()), stdout);
+}

@@ -1,0 +1,47 @@
+// Recolouring the four-connected region of one colour around a pixel.
+//
+// The pending positions sit on a bounded stack in this call's frame, not
+// on the call stack, so even a region that overflows the stack costs a
+// fixed amount of memory; what did not fit is reported and left alone.
+
+#include "img_stck.h"
+
+#include <cstdio>
+
+#include "image.h"
+#include "stack.h"
+
+// Recolour the pixel at row x, column y and every pixel joined to it
+// through edge-sharing neighbours of old_color with new_color. When a
+// neighbour cannot be kept for lack of room, STACK_FULL is written and
+// the region may stay partly unfilled. Asking for the colour a pixel
+// already has changes nothing.
+void fill(int x, int y, int old_color, int new_color)
+{
+    // Recoloured pixels would still match, and the fill would never end.
+    if (new_color == old_color) {
+        return;
+    }
+    stack S;
+    if (init_stack(&S) == ERROR) {
+        std::fputs(STACK_INIT_FAILED, stdout);
+        return;
+    }
+    push_xy(&S, x, y);
+    while (empty_stack(&S) == FALSE) {
+        pop_xy(&S, &x, &y);
+        if (read_pixel(x, y) != old_color) {
+            continue;
+        }
+        // Outside the image read_pixel answers -1 too, so a region of -1
+        // pixels would spread without end; it is write_pixel's refusal
+        // that marks the edge of the image.
+        if (write_pixel(x, y, new_color) != new_color) {
+            continue;
+        }
+        if (push_xy(&S, x, y - 1) == ERROR || push_xy(&S, x, y + 1) == ERROR ||
+            push_xy(&S, x - 1, y) == ERROR || push_xy(&S, x + 1, y) == ERROR) {
+            std::fputs(STACK_FULL, stdout);
+        }
+    }
+}
