@@ -1,0 +1,161 @@
+#include "image.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "image_files.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct load_case {
+    const char *name;
+    std::string file;
+    int result;
+    std::string errors;
+    std::string display;  // checked only when the load succeeds
+};
+
+std::ostream &operator<<(std::ostream &out, const load_case &c)
+{
+    return out << c.name;
+}
+
+class LoaderTest : public testing::TestWithParam<load_case> {};
+
+TEST_P(LoaderTest, LoadsTheFileAsItsFormatSays)
+{
+    const load_case &c = GetParam();
+    const load_outcome outcome = load_image(c.file);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.errors, c.errors);
+    if (c.result == 0) {
+        EXPECT_EQ(shown_image(), c.display);
+    }
+}
+
+const std::string row_of_600 = std::string(600, '1');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoaderTest,
+    testing::Values(
+        load_case{"Example", "3 4\n0012\n0102\n2200\n", 0, "",
+                  "Dimensions: 3 x 4\n  00012\n  10102\n  22200\n"},
+        load_case{"ShortRowIsPaddedWithZeros", "3 4\n0123\n45\n6789\n", 0,
+                  "Missing 2 columns on line 1.\n",
+                  "Dimensions: 3 x 4\n  00123\n  14500\n  26789\n"},
+        load_case{"MissingRowsShrinkTheImage", "3 4\n0123\n4567\n", 0,
+                  "Missing 1 rows in data file\n", "Dimensions: 2 x 4\n  00123\n  14567\n"},
+        load_case{"NoRowsAtAll", "2 2\n", 0, "Missing 2 rows in data file\n", "Dimensions: 0 x 2\n"},
+        load_case{"NegativeRows", "-1 5\n", -1, "Invalid image dimensions(-1, 5).\n", ""},
+        load_case{"NegativeColumns", "4 -3\n", -1, "Invalid image dimensions(4, -3).\n", ""},
+        load_case{"TooManyRows", "101 5\n", -1, "Invalid image dimensions(101, 5).\n", ""},
+        load_case{"TooManyColumns", "5 101\n", -1, "Invalid image dimensions(5, 101).\n", ""},
+        load_case{"EmptyImage", "0 0\n", 0, "", "Dimensions: 0 x 0\n"},
+        load_case{"BlankAndSlash", "1 4\n12 /\n", 0, "", "Dimensions: 1 x 4\n  012-16-1\n"},
+        load_case{"OtherCharacters", "1 3\nA:\xff\n", 0, "", "Dimensions: 1 x 3\n  01710-49\n"},
+        load_case{"LongerRowKeepsItsFirstColumns", "1 3\n12345\n", 0, "", "Dimensions: 1 x 3\n  0123\n"},
+        load_case{"LastRowShortWithoutNewline", "2 4\n1234\n12", 0, "Missing 2 columns on line 1.\n",
+                  "Dimensions: 2 x 4\n  01234\n  11200\n"},
+        load_case{"CarriageReturnsAreDropped", "2 2\r\n12\r\n34\r\n", 0, "",
+                  "Dimensions: 2 x 2\n  012\n  134\n"},
+        load_case{"CarriageReturnIsNoPixel", "1 4\n45\r\n", 0, "Missing 2 columns on line 0.\n",
+                  "Dimensions: 1 x 4\n  04500\n"},
+        load_case{"CarriageReturnsInsideARow", "1 4\n1\r2\r\r34\n", 0, "", "Dimensions: 1 x 4\n  01234\n"},
+        load_case{"HeaderWithOneNumber", "3\nabc\n\n9\n", 0, "",
+                  "Dimensions: 3 x 0\n  0\n  1\n  2\n"},
+        load_case{"HeaderWithoutNumbers", "x 5\n123\n", 0, "", "Dimensions: 0 x 0\n"},
+        load_case{"EmptyHeaderLine", "\n123\n", 0, "", "Dimensions: 0 x 0\n"},
+        load_case{"HeaderWithBlanksAndTrailingText", " \t2   2 rows\n12\n34\n", 0, "",
+                  "Dimensions: 2 x 2\n  012\n  134\n"},
+        load_case{"HeaderWithSigns", "+2 +1\n7\n8\n", 0, "", "Dimensions: 2 x 1\n  07\n  18\n"},
+        load_case{"LongHeaderLineIsOneHeader", std::string(1000, ' ') + "2 2" + std::string(1000, ' ') + "9\n12\n34\n",
+                  0, "", "Dimensions: 2 x 2\n  012\n  134\n"},
+        load_case{"LongRowLineIsOneRow", "2 3\n" + row_of_600 + "\n222\n", 0, "",
+                  "Dimensions: 2 x 3\n  0111\n  1222\n"},
+        load_case{"FullSize100By100", uniform_image(100, 100, '3'), 0, "",
+                  [] {
+                      std::string s = "Dimensions: 100 x 100\n";
+                      for (int row = 0; row < 100; ++row) {
+                          char index[8];
+                          std::snprintf(index, sizeof index, "%3d", row);
+                          s += index + std::string(100, '3') + "\n";
+                      }
+                      return s;
+                  }()},
+        load_case{"EndOfTextCharacterEndsTheFile", "2 4\n12\x1a" "34\n5678\n", 0,
+                  "Missing 2 columns on line 0.\nMissing 1 rows in data file\n", "Dimensions: 1 x 4\n  01200\n"},
+        load_case{"NulEndsARowsText", "2 2\n1\0" "9\n34\n"s, 0, "Missing 1 columns on line 0.\n",
+                  "Dimensions: 2 x 2\n  010\n  134\n"},
+        load_case{"EmptyFile", "", -1, "Missing header line in data file\n", ""},
+        load_case{"EndOfTextBeforeTheHeader", "\x1a" "2 2\n12\n34\n", -1, "Missing header line in data file\n", ""},
+        load_case{"RowsTooLargeForAnInt", "99999999999 5\n", -1, "Image dimensions too large in data file\n", ""},
+        load_case{"ColumnsTooLargeForAnInt", "5 -2147483649\n", -1, "Image dimensions too large in data file\n", ""},
+        load_case{"SmallestIntIsStillANumber", "1 -2147483648\n", -1,
+                  "Invalid image dimensions(1, -2147483648).\n", ""}),
+    [](const testing::TestParamInfo<load_case> &info) { return std::string(info.param.name); });
+
+TEST(LoaderFileTest, AFileThatCannotBeOpenedFailsWithoutAMessage)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(init_image("/nonexistent/quarzel/image.txt"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+class PixelTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(load_image("3 4\n0012\n0102\n2200\n").result, 0); }
+};
+
+TEST_F(PixelTest, ReadPixelGivesTheColourByRowThenColumn)
+{
+    EXPECT_EQ(read_pixel(0, 2), 1);
+    EXPECT_EQ(read_pixel(0, 3), 2);
+    EXPECT_EQ(read_pixel(2, 0), 2);
+    EXPECT_EQ(read_pixel(2, 3), 0);
+}
+
+TEST_F(PixelTest, WritePixelStoresTheColourAndReturnsIt)
+{
+    EXPECT_EQ(write_pixel(0, 0, 7), 7);
+    EXPECT_EQ(read_pixel(0, 0), 7);
+    EXPECT_EQ(write_pixel(2, 3, -16), -16);
+    EXPECT_EQ(read_pixel(2, 3), -16);
+}
+
+class OutsideTest : public PixelTest, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(OutsideTest, PositionsOutsideTheImageReadAsMinusOneAndCannotBeWritten)
+{
+    const auto [x, y] = GetParam();
+    const std::string before = shown_image();
+    EXPECT_EQ(read_pixel(x, y), -1);
+    EXPECT_EQ(write_pixel(x, y, 7), -1);
+    EXPECT_EQ(shown_image(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, OutsideTest,
+                         testing::Values(std::pair{3, 0}, std::pair{-1, 0}, std::pair{0, 4}, std::pair{0, -1},
+                                         std::pair{3, 4}, std::pair{INT_MIN, 0}, std::pair{0, INT_MAX},
+                                         std::pair{99, 99}));
+
+TEST_F(PixelTest, DisplayWritesColoursOutsideZeroToNineInFull)
+{
+    write_pixel(0, 0, INT_MIN);
+    write_pixel(1, 1, 10);
+    write_pixel(2, 3, INT_MAX);
+    EXPECT_EQ(shown_image(),
+              "Dimensions: 3 x 4\n  0-2147483648012\n  101002\n  22202147483647\n");
+}
+
+TEST(DisplayTest, RowIndexesAreRightAlignedInThreeCharacters)
+{
+    ASSERT_EQ(load_image(uniform_image(12, 1, '4')).result, 0);
+    const std::string shown = shown_image();
+    EXPECT_NE(shown.find("\n  94\n 104\n 114\n"), std::string::npos) << shown;
+}
+
+}  // namespace
