@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""A long run of fill requests on a 100 x 100 image: its peak memory stays flat.
+
+The program runs a short session and a long one over the same kind of
+requests, and the peak resident memory of the two, as the kernel counts it
+for the finished process, must differ by less than 10 %. Both sessions
+must end with "All done." and status 0.
+
+The image holds only colours 0 and 1, and every request answers the
+colour prompt with "0 1": a pixel of colour 0 rejects the 0 and takes the
+1, while one of colour 1 takes the 0 and leaves the 1 to be read, and
+rejected, as a point. So the requests stay in step without the script
+having to follow the image. Some of them fill most of the image and
+overflow the stack; others point outside it.
+"""
+
+import argparse
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+DONE = b"All done.\n"
+TIME = "/usr/bin/time"  # GNU time
+
+
+def write_session(folder, requests, seed):
+    image = os.path.join(folder, "soak.txt")
+    rng = random.Random(seed)
+    with open(image, "w") as f:
+        f.write("100 100\n")
+        for _ in range(100):
+            f.write("".join(rng.choice("0000001") for _ in range(100)) + "\n")
+    script = os.path.join(folder, f"session-{requests}.in")
+    with open(script, "w") as f:
+        f.write(image + "\n")
+        for i in range(requests):
+            kind = i % 10
+            if kind == 0:
+                x, y = 0, 0
+            elif kind == 1:
+                x, y = 99, 99
+            elif kind == 2:
+                x, y = -1, rng.randrange(100)
+            else:
+                x, y = rng.randrange(100), rng.randrange(100)
+            f.write(f"{x},{y}\n0 1\n")
+        f.write("-1,-1\n")
+    return script
+
+
+def peak_memory_kib(program, script):
+    """Run one session; give its peak resident memory in KiB.
+
+    GNU time measures it: a child forked from this script would count the
+    script's own memory, which it had before it started the program.
+    """
+    with tempfile.NamedTemporaryFile(suffix=".rss") as measured, open(script, "rb") as stdin:
+        child = subprocess.Popen([TIME, "-f", "%M", "-o", measured.name, program],
+                                 stdin=stdin, stdout=subprocess.PIPE)
+        tail = b""
+        total = 0
+        while True:
+            chunk = child.stdout.read(1 << 20)
+            if not chunk:
+                break
+            total += len(chunk)
+            tail = (tail + chunk)[-len(DONE):]
+        child.wait()
+        peak = int(open(measured.name).read().split()[-1])
+    if child.returncode != 0 or tail != DONE:
+        sys.exit(f"{script}: exit status {child.returncode}, output ends with {tail!r}")
+    print(f"{os.path.basename(script)}: {total} bytes of output, peak memory {peak} KiB")
+    return peak
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program")
+    parser.add_argument("--short", type=int, default=1000, help="requests of the short session")
+    parser.add_argument("--long", type=int, default=100000, help="requests of the long session")
+    parser.add_argument("--seed", type=int, default=7)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        short = peak_memory_kib(args.program, write_session(folder, args.short, args.seed))
+        long = peak_memory_kib(args.program, write_session(folder, args.long, args.seed))
+    growth = (long - short) / short
+    print(f"peak memory grew by {100 * growth:.1f} % from {args.short} to {args.long} requests")
+    if abs(growth) >= 0.10:
+        sys.exit("peak memory is not flat")
+
+
+if __name__ == "__main__":
+    main()
