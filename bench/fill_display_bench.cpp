@@ -1,4 +1,5 @@
 // Time of the fill per popped position and of the display per pixel.
+// Both write to standard output, which goes to /dev/null here.
 
 #include <benchmark/benchmark.h>
 
@@ -68,14 +69,33 @@ void BM_Fill100FromBottomRight(benchmark::State &state)
     fill_uniform(state, 100, 99, 99, FILL_100_FROM_BOTTOM_RIGHT_POPS);
 }
 
-void BM_Display100(benchmark::State &state)
+void per_pixel(benchmark::State &state)
+{
+    state.counters["per_pixel"] = benchmark::Counter(
+        100.0 * 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The image unchanged since the last display, as after a request outside it.
+void BM_Display100Unchanged(benchmark::State &state)
 {
     load_uniform(100);
     for (auto _ : state) {
         display_image();
     }
-    state.counters["per_pixel"] = benchmark::Counter(
-        100.0 * 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    per_pixel(state);
+}
+
+// Every row changed since the last display, as after a fill of the whole image.
+void BM_Display100Changed(benchmark::State &state)
+{
+    load_uniform(100);
+    for (auto _ : state) {
+        for (int row = 0; row < 100; ++row) {
+            write_pixel(row, 0, 0);
+        }
+        display_image();
+    }
+    per_pixel(state);
 }
 
 }  // namespace
@@ -83,7 +103,8 @@ void BM_Display100(benchmark::State &state)
 BENCHMARK(BM_Fill63FromCorner);
 BENCHMARK(BM_Fill100FromTopLeft);
 BENCHMARK(BM_Fill100FromBottomRight);
-BENCHMARK(BM_Display100);
+BENCHMARK(BM_Display100Unchanged);
+BENCHMARK(BM_Display100Changed);
 
 int main(int argc, char **argv)
 {
@@ -93,7 +114,7 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::ConsoleReporter report;
+    benchmark::ConsoleReporter report(benchmark::ConsoleReporter::OO_Tabular);
     report.SetOutputStream(&std::cerr);
     report.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&report);

@@ -12,7 +12,12 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
+
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -232,28 +237,35 @@ bool inside(int x, int y)
            static_cast<unsigned>(y) < static_cast<unsigned>(ymax);
 }
 
-// The widest display: the dimensions line, then every row with its index
-// and pixels of up to 11 characters each ("-2147483648").
+// The display keeps the text of every row between calls, and write_pixel
+// marks a row stale when it changes it, so that a display writes again
+// only the rows changed since the last one. The rows then go out in one
+// writev, without being copied together.
+
+// A pixel takes up to 11 characters ("-2147483648").
 constexpr std::size_t INT_CHARS = 11;
-constexpr std::size_t DISPLAY_SIZE =
-    64 + static_cast<std::size_t>(MAXROWS) * (3 + MAXCOLS * INT_CHARS + 1);
-std::array<char, DISPLAY_SIZE> display;
+constexpr std::size_t ROW_CHARS = 3 + MAXCOLS * INT_CHARS + 1;
+
+struct row_text {
+    std::array<char, ROW_CHARS> text;
+    std::size_t size;
+};
+
+std::array<row_text, MAXROWS> shown_rows;
+std::array<bool, MAXROWS> row_stale;
 
 char *put_int(char *out, int value)
 {
     return std::to_chars(out, out + INT_CHARS, value).ptr;
 }
 
-// Write value with "%3d".
-char *put_int3(char *out, int value)
+// Write a row index with "%3d"; an index is below MAXROWS.
+char *put_row_index(char *out, int row)
 {
-    std::array<char, INT_CHARS> digits{};
-    char *end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    const auto width = end - digits.data();
-    for (auto pad = width; pad < 3; ++pad) {
-        *out++ = ' ';
-    }
-    return std::copy(digits.data(), end, out);
+    out[0] = ' ';
+    out[1] = row < 10 ? ' ' : static_cast<char>('0' + row / 10);
+    out[2] = static_cast<char>('0' + row % 10);
+    return out + 3;
 }
 
 // Write a row's pixels with "%1d" each. Nearly every pixel is a single
@@ -261,18 +273,55 @@ char *put_int3(char *out, int value)
 // that turns out to hold another value is written again number by number.
 char *put_pixels(char *out, const int *pixels, int count)
 {
-    unsigned wide = 0;
+    // For a pixel from 0 to 9, neither v nor v + 6 has a bit above the
+    // lowest four; any other value sets one in either of them.
+    unsigned bits = 0;
     for (int col = 0; col < count; ++col) {
-        out[col] = static_cast<char>(static_cast<unsigned>(pixels[col]) + '0');
-        wide |= static_cast<unsigned>(pixels[col]) > 9U ? 1U : 0U;
+        const auto v = static_cast<unsigned>(pixels[col]);
+        out[col] = static_cast<char>(v + '0');
+        bits |= v | (v + 6);
     }
-    if (wide == 0) {
+    if ((bits & ~15U) == 0) {
         return out + count;
     }
     for (int col = 0; col < count; ++col) {
         out = put_int(out, pixels[col]);
     }
     return out;
+}
+
+void render_row(int row)
+{
+    char *start = shown_rows[row].text.data();
+    char *out = put_row_index(start, row);
+    out = put_pixels(out, screen[row].data(), ymax);
+    *out++ = '\n';
+    shown_rows[row].size = static_cast<std::size_t>(out - start);
+    row_stale[row] = false;
+}
+
+// Write all of parts to fd, however the system splits the writing.
+void write_all(int fd, iovec *parts, int count)
+{
+    while (count > 0) {
+        const ssize_t written = writev(fd, parts, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;  // as with stdio, a failed write loses the text
+        }
+        auto left = static_cast<std::size_t>(written);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char *>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
+    }
 }
 
 }  // namespace
@@ -291,6 +340,7 @@ int init_image(const char *filename)
     text_reader in{file, 0, 0, false, false};
     const int result = load(in);
     std::fclose(file);
+    row_stale.fill(true);
     return result;
 }
 
@@ -312,25 +362,32 @@ int write_pixel(int x, int y, int color)
         return OUTSIDE;
     }
     screen[x][y] = color;
+    row_stale[x] = true;
     return color;
 }
 
 // Write the dimensions and then every row, its index right-aligned in
 // three characters and its pixels without separators, to standard
-// output in one piece.
+// output in one piece, after anything standard output still holds.
 void display_image()
 {
-    char *out = display.data();
-    static constexpr char dimensions[] = "Dimensions: ";
-    out = std::copy(dimensions, dimensions + sizeof dimensions - 1, out);
+    std::array<char, 64> dimensions_line{};
+    char *out = dimensions_line.data();
+    static constexpr std::string_view dimensions = "Dimensions: ";
+    out = std::copy(dimensions.begin(), dimensions.end(), out);
     out = put_int(out, xmax);
     out = std::copy_n(" x ", 3, out);
     out = put_int(out, ymax);
     *out++ = '\n';
+
+    std::array<iovec, MAXROWS + 1> parts{};
+    parts[0] = {dimensions_line.data(), static_cast<std::size_t>(out - dimensions_line.data())};
     for (int row = 0; row < xmax; ++row) {
-        out = put_int3(out, row);
-        out = put_pixels(out, screen[row].data(), ymax);
-        *out++ = '\n';
+        if (row_stale[row]) {
+            render_row(row);
+        }
+        parts[row + 1] = {shown_rows[row].text.data(), shown_rows[row].size};
     }
-    std::fwrite(display.data(), 1, static_cast<std::size_t>(out - display.data()), stdout);
+    std::fflush(stdout);
+    write_all(fileno(stdout), parts.data(), xmax + 1);
 }

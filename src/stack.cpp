@@ -10,30 +10,36 @@
 
 namespace {
 
-std::array<point, POINT_POOL_SIZE> pool;
-int pool_used = 0;  // records of pool handed out at least once
+// A pool record holds a point while it is allocated and the link to the
+// next free record while it is not.
+union pool_record {
+    point p;
+    pool_record *next_free;
+};
 
-// Released records, newest last, so the one just freed is reused first
-// while it is still in cache.
-std::array<point *, POINT_POOL_SIZE> free_points;
-int free_count = 0;
+std::array<pool_record, POINT_POOL_SIZE> pool;
+pool_record *free_records = nullptr;  // released records, newest first
+int pool_used = 0;                    // records of pool handed out at least once
 
 point *new_point()
 {
-    if (free_count > 0) {
-        return free_points[--free_count];
+    pool_record *record = free_records;
+    if (record != nullptr) {
+        free_records = record->next_free;
+        return &record->p;
     }
     if (pool_used < POINT_POOL_SIZE) {
-        return &pool[pool_used++];
+        return &pool[pool_used++].p;
     }
     return nullptr;
 }
 
-// Every record released was handed out by new_point, so free_points can
-// never overflow.
+// The point is the first and only member of its record.
 void release_point(point *p)
 {
-    free_points[free_count++] = p;
+    auto *record = reinterpret_cast<pool_record *>(p);
+    record->next_free = free_records;
+    free_records = record;
 }
 
 }  // namespace
