@@ -11,6 +11,15 @@
 #include "image.h"
 #include "stack.h"
 
+namespace {
+
+void say(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
 // Recolour the pixel at row x, column y and every pixel joined to it
 // through edge-sharing neighbours of old_color with new_color. When a
 // neighbour cannot be kept for lack of room, STACK_FULL is written and
@@ -22,9 +31,11 @@ void fill(int x, int y, int old_color, int new_color)
     if (new_color == old_color) {
         return;
     }
-    stack S;
+    // init_stack sets top, and no slot is read before it is written, so
+    // the 10000 slots are left as they are.
+    stack S;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     if (init_stack(&S) == ERROR) {
-        std::fputs(STACK_INIT_FAILED, stdout);
+        say(STACK_INIT_FAILED);
         return;
     }
     push_xy(&S, x, y);
@@ -41,7 +52,7 @@ void fill(int x, int y, int old_color, int new_color)
         }
         if (push_xy(&S, x, y - 1) == ERROR || push_xy(&S, x, y + 1) == ERROR ||
             push_xy(&S, x - 1, y) == ERROR || push_xy(&S, x + 1, y) == ERROR) {
-            std::fputs(STACK_FULL, stdout);
+            say(STACK_FULL);
         }
     }
 }

@@ -125,8 +125,8 @@ TEST_P(StackFullTest, WarnsOncePerPixelWhoseNeighboursDidNotFit)
     const overflow_case &c = GetParam();
     ASSERT_EQ(load_image(uniform_image(c.size, c.size, '0')).result, 0);
     const std::string printed = printed_by([&] { fill(c.start.first, c.start.second, 0, 5); });
-    EXPECT_EQ(count_of(printed, STACK_FULL), c.warnings);
-    EXPECT_EQ(printed.size(), c.warnings * (sizeof STACK_FULL - 1)) << "nothing else is printed";
+    EXPECT_EQ(count_of(printed, std::string(STACK_FULL)), c.warnings);
+    EXPECT_EQ(printed.size(), c.warnings * STACK_FULL.size()) << "nothing else is printed";
     EXPECT_EQ(pixels_with(0, c.size, c.size), c.left_over);
 }
 
@@ -141,7 +141,7 @@ TEST(StackFullTest, A100By100FillFromTheTopLeftLeavesMostOfTheImage)
 {
     ASSERT_EQ(load_image(uniform_image(100, 100, '0')).result, 0);
     const std::string printed = printed_by([] { fill(0, 0, 0, 5); });
-    EXPECT_EQ(count_of(printed, STACK_FULL), 331);
+    EXPECT_EQ(count_of(printed, std::string(STACK_FULL)), 331);
     EXPECT_EQ(pixels_with(5, 100, 100).size(), 4800U);
     int row0 = 0;
     for (int y = 0; y < 100; ++y) {
@@ -155,7 +155,7 @@ TEST(StackFullTest, The64By64RegionOverflowsFromEveryCorner)
     for (position corner : {position{0, 63}, position{63, 0}, position{63, 63}}) {
         ASSERT_EQ(load_image(uniform_image(64, 64, '0')).result, 0);
         const std::string printed = printed_by([&] { fill(corner.first, corner.second, 0, 5); });
-        EXPECT_GT(count_of(printed, STACK_FULL), 0) << corner.first << "," << corner.second;
+        EXPECT_GT(count_of(printed, std::string(STACK_FULL)), 0) << corner.first << "," << corner.second;
     }
 }
 
@@ -213,7 +213,7 @@ TEST_F(FillAllocationTest, ANeighbourThatCannotBeAllocatedIsReportedOnceAndNothi
     ASSERT_EQ(load_image("1 3\n000\n").result, 0);
     // One point is left: the start takes it and gives it back, the left
     // neighbour takes it again, and the right one finds none.
-    EXPECT_EQ(printed_by([] { fill(0, 0, 0, 5); }), STACK_FULL);
+    EXPECT_EQ(printed_by([] { fill(0, 0, 0, 5); }), std::string(STACK_FULL));
     EXPECT_EQ(shown_image(), "Dimensions: 1 x 3\n  0500\n");
     expect_points_left(1);
 }
