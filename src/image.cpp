@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 

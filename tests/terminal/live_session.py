@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Type a whole session at the running program, answer by answer.
+
+Each prompt must be visible before anything is typed at it: the test
+waits for the exact text a step must produce, checks that nothing more
+arrives, and only then types the next answer. With --terminal the program
+runs on a pseudo-terminal, which echoes what is typed and shows each
+newline as CR LF; with --pipe its standard input and output are pipes.
+"""
+
+import argparse
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+IMAGE = "3 3\n010\n101\n010\n"
+POINT = "Enter the point at which the fill should start (x,y):"
+
+
+def color_prompt(color):
+    return f"Pixel color is {color}. Enter the new color: "
+
+
+class Session:
+    def __init__(self, program, cwd, terminal):
+        self.terminal = terminal
+        if terminal:
+            self.pid, self.fd = pty.fork()
+            if self.pid == 0:
+                os.chdir(cwd)
+                os.execv(program, [program])
+            self.write_fd = self.read_fd = self.fd
+        else:
+            self.child = subprocess.Popen([program], cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            self.write_fd = self.child.stdin.fileno()
+            self.read_fd = self.child.stdout.fileno()
+
+    def shown(self, text):
+        """What the program's text looks like where this session reads it."""
+        return text.replace("\n", "\r\n") if self.terminal else text
+
+    def read_for(self, seconds):
+        """Whatever arrives within seconds; b"" when the program is quiet."""
+        got = b""
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return got
+            ready, _, _ = select.select([self.read_fd], [], [], left)
+            if not ready:
+                return got
+            try:
+                chunk = os.read(self.read_fd, 65536)
+            except OSError:  # the program has ended and closed the terminal
+                return got
+            if not chunk:
+                return got
+            got += chunk
+
+    def expect(self, text, step):
+        """Wait until exactly text has arrived, then make sure nothing follows."""
+        want = self.shown(text).encode()
+        got = b""
+        deadline = time.monotonic() + 20
+        while len(got) < len(want) and time.monotonic() < deadline:
+            got += self.read_for(0.2)
+        got += self.read_for(0.3)
+        if got != want:
+            sys.exit(f"{step}: the program shows {got!r}, expected {want!r}")
+
+    def answer(self, typed, response, step):
+        """Type an answer, then expect the program's response (after the echo, on a terminal)."""
+        os.write(self.write_fd, typed.encode())
+        self.expect((typed if self.terminal else "") + response, step)
+
+    def wait(self):
+        if self.terminal:
+            _, status = os.waitpid(self.pid, 0)
+            return os.waitstatus_to_exitcode(status)
+        self.child.stdin.close()
+        return self.child.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    mode = parser.add_mutually_exclusive_group(required=True)
+    mode.add_argument("--terminal", action="store_true")
+    mode.add_argument("--pipe", action="store_true")
+    parser.add_argument("program")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "plus.txt"), "w") as f:
+            f.write(IMAGE)
+        s = Session(program, folder, args.terminal)
+        s.expect("Enter image file name :", "the first prompt")
+        s.answer("plus.txt\n", "Dimensions: 3 x 3\n  0010\n  1101\n  2010\n" + POINT, "the image")
+        s.answer("1,1\n", color_prompt(0), "the colour prompt")
+        s.answer("0\n", color_prompt(0), "the prompt after the old colour")
+        s.answer("12\n", color_prompt(0), "the prompt after a colour above 9")
+        s.answer("5\n", "Dimensions: 3 x 3\n  0010\n  1151\n  2010\n" + POINT, "the filled image")
+        s.answer("x\n", POINT, "the prompt after bad input")
+        s.answer("-1,-1\n", "All done.\n", "the farewell")
+        status = s.wait()
+        if status != 0:
+            sys.exit(f"exit status {status}")
+    print("every prompt was visible before its answer was typed")
+
+
+if __name__ == "__main__":
+    main()
