@@ -5,15 +5,19 @@
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test unit asan fuzz bench clean
+.PHONY: all configure build run test unit asan fuzz bench clean
 
 all: build
 
-build:
+configure:
 	cmake --preset release -DQUARZEL_WERROR=$(WERROR)
+
+# The program, its tests and its benchmarks.
+build: configure
 	cmake --build --preset release
 
-run: build
+run: configure
+	cmake --build --preset release --target quarzel
 	./build/quarzel
 
 # Every test: the optimised build with valgrind, the sanitizer build, and
