@@ -18,9 +18,9 @@ constexpr std::size_t MAX_NAME = 4095;
 constexpr int MIN_COLOR = 0;
 constexpr int MAX_COLOR = 9;
 
-// Room for the largest display and a prompt, so that a pass of the
-// dialogue reaches the terminal in one write.
-std::array<char, 1 << 17> output_buffer;
+// Prompts and the fill's messages collect here until the program waits
+// for an answer; the image itself is written past it (see display_image).
+std::array<char, 1 << 16> output_buffer;
 
 enum class input { read, bad, ended };
 

@@ -44,7 +44,7 @@ void release_point(point *p)
 
 }  // namespace
 
-// Make the stack empty. Always returns OK.
+// Make the stack empty and return OK. This function can't fail.
 status init_stack(stack *pS)
 {
     pS->top = pS->base.data();
