@@ -5,7 +5,7 @@
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all configure build run test unit asan fuzz bench clean
+.PHONY: all configure build run test unit asan fuzz bench tidy clean
 
 all: build
 
@@ -20,9 +20,9 @@ run: configure
 	cmake --build --preset release --target quarzel
 	./build/quarzel
 
-# Every test: the optimised build with valgrind, the sanitizer build, and
-# a bounded run of each fuzz target.
-test: unit asan fuzz
+# Every test: the optimised build with valgrind, the sanitizer build,
+# a bounded run of each fuzz target, and the static checks.
+test: unit asan fuzz tidy
 
 unit: build
 	ctest --preset release
@@ -40,6 +40,10 @@ fuzz:
 bench: build
 	./build/bench/fill_display_bench
 	python3 bench/session_bench.py build/quarzel
+
+# Static checks of the program's sources (.clang-tidy), warnings as errors.
+tidy: configure
+	clang-tidy -p build --warnings-as-errors='*' src/*.cpp
 
 clean:
 	rm -rf build build-asan build-fuzz
