@@ -151,6 +151,25 @@ TEST_F(PixelTest, DisplayWritesColoursOutsideZeroToNineInFull)
               "Dimensions: 3 x 4\n  0-2147483648012\n  101002\n  22202147483647\n");
 }
 
+TEST_F(PixelTest, EachDisplayShowsTheChangesSinceTheLastOne)
+{
+    EXPECT_EQ(shown_image(), "Dimensions: 3 x 4\n  00012\n  10102\n  22200\n");
+    write_pixel(1, 2, -16);
+    EXPECT_EQ(shown_image(), "Dimensions: 3 x 4\n  00012\n  101-162\n  22200\n");
+    write_pixel(1, 2, 3);
+    write_pixel(2, 0, 9);
+    EXPECT_EQ(shown_image(), "Dimensions: 3 x 4\n  00012\n  10132\n  29200\n");
+    EXPECT_EQ(shown_image(), "Dimensions: 3 x 4\n  00012\n  10132\n  29200\n");
+}
+
+TEST(DisplayTest, ANewImageReplacesTheRowsShownBefore)
+{
+    ASSERT_EQ(load_image("2 2\n12\n34\n").result, 0);
+    EXPECT_EQ(shown_image(), "Dimensions: 2 x 2\n  012\n  134\n");
+    ASSERT_EQ(load_image("2 3\n567\n890\n").result, 0);
+    EXPECT_EQ(shown_image(), "Dimensions: 2 x 3\n  0567\n  1890\n");
+}
+
 TEST(DisplayTest, RowIndexesAreRightAlignedInThreeCharacters)
 {
     ASSERT_EQ(load_image(uniform_image(12, 1, '4')).result, 0);
