@@ -37,26 +37,52 @@ std::vector<position> pixels_with(int color, int rows, int cols)
     return found;
 }
 
-TEST(FillTest, ASinglePixelImageIsRecolouredSilently)
+// One fill on a small image: nothing is printed, and the image shows
+// exactly the pixels that changed.
+struct region_case {
+    const char *name;
+    std::string image;
+    position start;
+    int old_color;
+    int new_color;
+    std::string shown;  // the display after the fill
+};
+
+std::ostream &operator<<(std::ostream &out, const region_case &c)
 {
-    ASSERT_EQ(load_image("1 1\n0\n").result, 0);
-    EXPECT_EQ(printed_by([] { fill(0, 0, 0, 5); }), "");
-    EXPECT_EQ(read_pixel(0, 0), 5);
+    return out << c.name;
 }
 
-TEST(FillTest, DiagonalNeighboursAreNotPartOfTheRegion)
+class FillRegionTest : public testing::TestWithParam<region_case> {};
+
+TEST_P(FillRegionTest, RecoloursTheRegionSilently)
 {
-    ASSERT_EQ(load_image("3 3\n010\n101\n010\n").result, 0);
-    EXPECT_EQ(printed_by([] { fill(1, 1, 0, 5); }), "");
-    EXPECT_EQ(shown_image(), "Dimensions: 3 x 3\n  0010\n  1151\n  2010\n");
+    const region_case &c = GetParam();
+    ASSERT_EQ(load_image(c.image).result, 0);
+    EXPECT_EQ(printed_by([&] { fill(c.start.first, c.start.second, c.old_color, c.new_color); }), "");
+    EXPECT_EQ(shown_image(), c.shown);
 }
 
-TEST(FillTest, OnlyTheConnectedRegionOfTheOldColourChanges)
-{
-    ASSERT_EQ(load_image("4 5\n11022\n10022\n11100\n33301\n").result, 0);
-    fill(0, 2, 0, 7);
-    EXPECT_EQ(shown_image(), "Dimensions: 4 x 5\n  011722\n  117722\n  211100\n  333301\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    SmallImages, FillRegionTest,
+    testing::Values(
+        region_case{"SinglePixel", "1 1\n0\n", {0, 0}, 0, 5, "Dimensions: 1 x 1\n  05\n"},
+        region_case{"DiagonalNeighboursAreNotJoined", "3 3\n010\n101\n010\n", {1, 1}, 0, 5,
+                    "Dimensions: 3 x 3\n  0010\n  1151\n  2010\n"},
+        region_case{"OnlyTheConnectedRegionChanges", "4 5\n11022\n10022\n11100\n33301\n", {0, 2}, 0, 7,
+                    "Dimensions: 4 x 5\n  011722\n  117722\n  211100\n  333301\n"},
+        region_case{"StartOfAnotherColour", "2 2\n01\n10\n", {0, 1}, 0, 5, "Dimensions: 2 x 2\n  001\n  110\n"},
+        region_case{"StartAboveTheImage", "2 2\n00\n00\n", {-1, 0}, 0, 5, "Dimensions: 2 x 2\n  000\n  100\n"},
+        region_case{"StartBelowTheImage", "2 2\n00\n00\n", {2, 0}, 0, 5, "Dimensions: 2 x 2\n  000\n  100\n"},
+        region_case{"StartLeftOfTheImage", "2 2\n00\n00\n", {0, -1}, 0, 5, "Dimensions: 2 x 2\n  000\n  100\n"},
+        region_case{"StartRightOfTheImage", "2 2\n00\n00\n", {0, 2}, 0, 5, "Dimensions: 2 x 2\n  000\n  100\n"},
+        region_case{"SameOldAndNewColourEndsAtOnce", "3 3\n333\n333\n333\n", {1, 1}, 3, 3,
+                    "Dimensions: 3 x 3\n  0333\n  1333\n  2333\n"},
+        region_case{"MinusOneRegionStopsAtTheImageEdge", "3 4\n//0/\n/00/\n0000\n", {0, 0}, -1, 5,
+                    "Dimensions: 3 x 4\n  0550-1\n  1500-1\n  20000\n"},
+        region_case{"MinusOneStartOutsideTheImage", "2 2\n//\n//\n", {-1, 3}, -1, 5,
+                    "Dimensions: 2 x 2\n  0-1-1\n  1-1-1\n"}),
+    [](const testing::TestParamInfo<region_case> &info) { return std::string(info.param.name); });
 
 TEST(FillTest, ARegionBelowTheStackBoundIsFilledWholeAndSilently)
 {
@@ -65,44 +91,6 @@ TEST(FillTest, ARegionBelowTheStackBoundIsFilledWholeAndSilently)
         EXPECT_EQ(printed_by([] { fill(0, 0, 0, 5); }), "") << size;
         EXPECT_TRUE(pixels_with(0, size, size).empty()) << size;
     }
-}
-
-TEST(FillTest, AStartPixelOfAnotherColourChangesNothing)
-{
-    ASSERT_EQ(load_image("2 2\n01\n10\n").result, 0);
-    EXPECT_EQ(printed_by([] { fill(0, 1, 0, 5); }), "");
-    EXPECT_EQ(shown_image(), "Dimensions: 2 x 2\n  001\n  110\n");
-}
-
-TEST(FillTest, AStartOutsideTheImageChangesNothing)
-{
-    ASSERT_EQ(load_image("2 2\n00\n00\n").result, 0);
-    for (position start : {position{-1, 0}, position{2, 0}, position{0, 2}, position{0, -1}}) {
-        EXPECT_EQ(printed_by([&] { fill(start.first, start.second, 0, 5); }), "");
-        EXPECT_EQ(shown_image(), "Dimensions: 2 x 2\n  000\n  100\n");
-    }
-}
-
-TEST(FillTest, TheSameOldAndNewColourChangesNothingAndEnds)
-{
-    ASSERT_EQ(load_image(uniform_image(5, 5, '3')).result, 0);
-    const std::string before = shown_image();
-    EXPECT_EQ(printed_by([] { fill(2, 2, 3, 3); }), "");
-    EXPECT_EQ(shown_image(), before);
-}
-
-TEST(FillTest, ARegionOfMinusOnePixelsStopsAtTheImageEdge)
-{
-    ASSERT_EQ(load_image("3 4\n//0/\n/00/\n0000\n").result, 0);
-    EXPECT_EQ(printed_by([] { fill(0, 0, -1, 5); }), "");
-    EXPECT_EQ(shown_image(), "Dimensions: 3 x 4\n  0550-1\n  1500-1\n  20000\n");
-}
-
-TEST(FillTest, AMinusOneStartOutsideTheImageChangesNothing)
-{
-    ASSERT_EQ(load_image("2 2\n//\n//\n").result, 0);
-    EXPECT_EQ(printed_by([] { fill(-1, 3, -1, 5); }), "");
-    EXPECT_EQ(shown_image(), "Dimensions: 2 x 2\n  0-1-1\n  1-1-1\n");
 }
 
 struct overflow_case {
