@@ -20,9 +20,9 @@ run: configure
 	cmake --build --preset release --target quarzel
 	./build/quarzel
 
-# Every test: the optimised build with valgrind, the sanitizer build,
-# a bounded run of each fuzz target, and the static checks.
-test: unit asan fuzz tidy
+# Every test: the static checks, the optimised build with valgrind,
+# the sanitizer build and a bounded run of each fuzz target.
+test: tidy unit asan fuzz
 
 unit: build
 	ctest --preset release
@@ -43,7 +43,7 @@ bench: build
 
 # Static checks of the program's sources (.clang-tidy), warnings as errors.
 tidy: configure
-	clang-tidy -p build --warnings-as-errors='*' src/*.cpp
+	clang-tidy -p build --quiet --warnings-as-errors='*' src/*.cpp
 
 clean:
 	rm -rf build build-asan build-fuzz
