@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "image.h"
+#include "image_files.h"
 #include "img_stck.h"
 
 namespace {
@@ -125,10 +125,7 @@ TEST_P(OverflowTraceTest, TheOverflowingFillsOf100By100KeepTheirCourse)
 {
     const overflow_case c = GetParam();
     start_image(100, 100, 0);
-    testing::internal::CaptureStdout();
-    fill(c.x, c.y, 0, 5);
-    std::fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    printed_by([&] { fill(c.x, c.y, 0, 5); });  // its warnings are not what this test checks
     EXPECT_EQ(image.reads, c.pops);
     EXPECT_EQ(image.writes.size(), c.writes);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -24,9 +26,7 @@ protected:
 
     static void drain(stack *pS)
     {
-        int x = 0;
-        int y = 0;
-        while (pop_xy(pS, &x, &y) == OK) {
+        while (popped(pS).has_value()) {
         }
     }
 
@@ -38,6 +38,17 @@ protected:
     }
 
     static std::ptrdiff_t count(const stack *pS) { return pS->top - pS->base.data(); }
+
+    // The point pop_xy gives, or nothing when it fails.
+    static std::optional<std::pair<int, int>> popped(stack *pS)
+    {
+        int x = 0;
+        int y = 0;
+        if (pop_xy(pS, &x, &y) == ERROR) {
+            return std::nullopt;
+        }
+        return std::pair{x, y};
+    }
 
     std::unique_ptr<stack> a = std::make_unique<stack>();
     std::unique_ptr<stack> b = std::make_unique<stack>();
@@ -126,14 +137,8 @@ TEST_F(StackTest, PopXyGivesBackThePointsNewestFirst)
 {
     ASSERT_EQ(push_xy(a.get(), 1, 2), OK);
     ASSERT_EQ(push_xy(a.get(), -3, 40), OK);
-    int x = 0;
-    int y = 0;
-    ASSERT_EQ(pop_xy(a.get(), &x, &y), OK);
-    EXPECT_EQ(x, -3);
-    EXPECT_EQ(y, 40);
-    ASSERT_EQ(pop_xy(a.get(), &x, &y), OK);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(y, 2);
+    EXPECT_EQ(popped(a.get()), std::pair(-3, 40));
+    EXPECT_EQ(popped(a.get()), std::pair(1, 2));
     EXPECT_EQ(empty_stack(a.get()), TRUE);
 }
 
@@ -151,11 +156,7 @@ TEST_F(StackTest, PushXyOnAFullStackFailsAndKeepsItsEntries)
     fill_with_points(a.get());
     EXPECT_EQ(push_xy(a.get(), 99, 99), ERROR);
     EXPECT_EQ(count(a.get()), STACKSIZE);
-    int x = 0;
-    int y = 0;
-    ASSERT_EQ(pop_xy(a.get(), &x, &y), OK);
-    EXPECT_EQ(x, STACKSIZE - 1);
-    EXPECT_EQ(y, -(STACKSIZE - 1));
+    EXPECT_EQ(popped(a.get()), std::pair(STACKSIZE - 1, -(STACKSIZE - 1)));
 }
 
 // A full stack and one more point use up every point there is. Were the
@@ -176,11 +177,7 @@ TEST_F(StackTest, PushXyFailsWhenNoPointCanBeAllocated)
 
     EXPECT_EQ(push_xy(b.get(), 7, 8), ERROR);
     EXPECT_EQ(count(b.get()), 1);
-    int x = 0;
-    int y = 0;
-    ASSERT_EQ(pop_xy(b.get(), &x, &y), OK);
-    EXPECT_EQ(x, 5);
-    EXPECT_EQ(y, 6);
+    EXPECT_EQ(popped(b.get()), std::pair(5, 6));
 }
 
 TEST_F(StackTest, APoppedPointCanBeAllocatedAgain)
@@ -189,9 +186,7 @@ TEST_F(StackTest, APoppedPointCanBeAllocatedAgain)
     ASSERT_EQ(push_xy(b.get(), 5, 6), OK);
     ASSERT_EQ(push_xy(b.get(), 7, 8), ERROR);
 
-    int x = 0;
-    int y = 0;
-    ASSERT_EQ(pop_xy(a.get(), &x, &y), OK);
+    ASSERT_TRUE(popped(a.get()).has_value());
     EXPECT_EQ(push_xy(b.get(), 7, 8), OK);
     EXPECT_EQ(push_xy(b.get(), 9, 9), ERROR);
 }
