@@ -1,7 +1,7 @@
 // The one image of a run: a grid of colours loaded from a text file,
 // read and written pixel by pixel, and shown as text.
 //
-// The file is read in binary and the loader applies the text conventions
+// The file is opened in binary and the loader applies the text conventions
 // itself, so that every platform sees the same image: carriage returns
 // are dropped wherever they stand, a code 26 ends the text, and a line is
 // one line however long it is.
@@ -10,14 +10,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <string_view>
-
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,15 +23,15 @@ int ymax = 0;  // columns in use
 
 constexpr int CARRIAGE_RETURN = 13;
 constexpr int END_OF_TEXT = 26;
-constexpr int NO_MORE_TEXT = -1;
+constexpr int NO_MORE_TEXT = EOF;
 
-// The file's text, read in pieces of this buffer's size.
+// The file's buffer. The stream hands on whatever a read brings, so an
+// image arriving through a pipe is loaded as soon as its last row is in.
 std::array<char, 512> linebuffer;
 
 struct text_reader {
     std::FILE *file;
-    std::size_t pos;
-    std::size_t len;
+    int next;        // the character peek_char found and nobody took yet
     bool ended;      // the end of the file or a code 26 was reached
     bool mid_line;   // the current line's newline is still unread
 };
@@ -44,29 +40,20 @@ struct text_reader {
 // it, or NO_MORE_TEXT.
 int peek_char(text_reader &in)
 {
-    for (;;) {
-        if (in.ended) {
-            return NO_MORE_TEXT;
-        }
-        if (in.pos == in.len) {
-            in.len = std::fread(linebuffer.data(), 1, linebuffer.size(), in.file);
-            in.pos = 0;
-            if (in.len == 0) {
-                in.ended = true;  // a read error ends the text as well
-                continue;
-            }
-        }
-        const int c = static_cast<unsigned char>(linebuffer[in.pos]);
-        if (c == CARRIAGE_RETURN) {
-            ++in.pos;
-            continue;
-        }
-        if (c == END_OF_TEXT) {
+    while (in.next == NO_MORE_TEXT && !in.ended) {
+        const int c = std::getc(in.file);
+        if (c == EOF || c == END_OF_TEXT) {
             in.ended = true;
-            continue;
+        } else if (c != CARRIAGE_RETURN) {
+            in.next = c;
         }
-        return c;
     }
+    return in.next;
+}
+
+void take_char(text_reader &in)
+{
+    in.next = NO_MORE_TEXT;
 }
 
 // The next character of the current line, taking it, or NO_MORE_TEXT
@@ -82,7 +69,7 @@ int line_char(text_reader &in)
     if (c == NO_MORE_TEXT || c == '\0') {
         return NO_MORE_TEXT;
     }
-    ++in.pos;
+    take_char(in);
     if (c == '\n') {
         in.mid_line = false;
         return NO_MORE_TEXT;
@@ -110,7 +97,7 @@ bool start_line(text_reader &in)
         if (c == NO_MORE_TEXT) {
             break;
         }
-        ++in.pos;
+        take_char(in);
         if (c == '\n') {
             in.mid_line = false;
         }
@@ -238,9 +225,8 @@ bool inside(int x, int y)
 }
 
 // The display keeps the text of every row between calls, and write_pixel
-// marks a row stale when it changes it, so that a display writes again
-// only the rows changed since the last one. The rows then go out in one
-// writev, without being copied together.
+// marks a row stale when it changes it, so that a display renders again
+// only the rows changed since the last one.
 
 // A pixel takes up to 11 characters ("-2147483648").
 constexpr std::size_t INT_CHARS = 11;
@@ -300,30 +286,6 @@ void render_row(int row)
     row_stale[row] = false;
 }
 
-// Write all of parts to fd, however the system splits the writing.
-void write_all(int fd, iovec *parts, int count)
-{
-    while (count > 0) {
-        const ssize_t written = writev(fd, parts, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // as with stdio, a failed write loses the text
-        }
-        auto left = static_cast<std::size_t>(written);
-        while (count > 0 && left >= parts->iov_len) {
-            left -= parts->iov_len;
-            ++parts;
-            --count;
-        }
-        if (count > 0) {
-            parts->iov_base = static_cast<char *>(parts->iov_base) + left;
-            parts->iov_len -= left;
-        }
-    }
-}
-
 }  // namespace
 
 // Load the image from the named file, writing what is wrong with it to
@@ -333,11 +295,12 @@ void write_all(int fd, iovec *parts, int count)
 // above the grid's capacity or beyond an int.
 int init_image(const char *filename)
 {
-    std::FILE *file = std::fopen(filename, "r");
+    std::FILE *file = std::fopen(filename, "rb");
     if (file == nullptr) {
         return -1;
     }
-    text_reader in{file, 0, 0, false, false};
+    std::setvbuf(file, linebuffer.data(), _IOFBF, linebuffer.size());
+    text_reader in{file, NO_MORE_TEXT, false, false};
     const int result = load(in);
     std::fclose(file);
     row_stale.fill(true);
@@ -368,7 +331,7 @@ int write_pixel(int x, int y, int color)
 
 // Write the dimensions and then every row, its index right-aligned in
 // three characters and its pixels without separators, to standard
-// output in one piece, after anything standard output still holds.
+// output.
 void display_image()
 {
     std::array<char, 64> dimensions_line{};
@@ -379,15 +342,12 @@ void display_image()
     out = std::copy_n(" x ", 3, out);
     out = put_int(out, ymax);
     *out++ = '\n';
+    std::fwrite(dimensions_line.data(), 1, static_cast<std::size_t>(out - dimensions_line.data()), stdout);
 
-    std::array<iovec, MAXROWS + 1> parts{};
-    parts[0] = {dimensions_line.data(), static_cast<std::size_t>(out - dimensions_line.data())};
     for (int row = 0; row < xmax; ++row) {
         if (row_stale[row]) {
             render_row(row);
         }
-        parts[row + 1] = {shown_rows[row].text.data(), shown_rows[row].size};
+        std::fwrite(shown_rows[row].text.data(), 1, shown_rows[row].size, stdout);
     }
-    std::fflush(stdout);
-    write_all(fileno(stdout), parts.data(), xmax + 1);
 }

@@ -11,15 +11,15 @@
 
 namespace {
 
-// The system refuses longer paths, so a longer name is a load failure
-// without being kept whole.
-constexpr std::size_t MAX_NAME = 4095;
+// The longest name the system guarantees it can open; a longer one is a
+// load failure without being kept whole.
+constexpr std::size_t MAX_NAME = FILENAME_MAX - 1;
 
 constexpr int MIN_COLOR = 0;
 constexpr int MAX_COLOR = 9;
 
-// Prompts and the fill's messages collect here until the program waits
-// for an answer; the image itself is written past it (see display_image).
+// Prompts, images and the fill's messages collect here until the program
+// waits for an answer.
 std::array<char, 1 << 16> output_buffer;
 
 enum class input { read, bad, ended };
@@ -44,9 +44,9 @@ void await_answer()
 // Skip white space and give the first other character, or EOF.
 int skip_space()
 {
-    int c = getc_unlocked(stdin);
+    int c = std::getc(stdin);
     while (is_space(c)) {
-        c = getc_unlocked(stdin);
+        c = std::getc(stdin);
     }
     return c;
 }
@@ -62,7 +62,7 @@ input read_word(std::string &name)
         return input::ended;
     }
     bool usable = true;
-    for (; c != EOF && !is_space(c); c = getc_unlocked(stdin)) {
+    for (; c != EOF && !is_space(c); c = std::getc(stdin)) {
         if (c == '\0' || name.size() == MAX_NAME) {
             usable = false;
         } else {
@@ -70,7 +70,7 @@ input read_word(std::string &name)
         }
     }
     if (c != EOF) {
-        ungetc(c, stdin);
+        std::ungetc(c, stdin);
     }
     if (!usable) {
         name.clear();
@@ -88,20 +88,20 @@ input read_int(int &value)
     }
     const bool negative = c == '-';
     if (c == '-' || c == '+') {
-        c = getc_unlocked(stdin);
+        c = std::getc(stdin);
     }
     if (!is_digit(c)) {
         if (c == EOF) {
             return input::ended;
         }
-        ungetc(c, stdin);
+        std::ungetc(c, stdin);
         return input::bad;
     }
     // The magnitude of INT_MIN is one more than INT_MAX.
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long magnitude = 0;
     bool fits = true;
-    for (; is_digit(c); c = getc_unlocked(stdin)) {
+    for (; is_digit(c); c = std::getc(stdin)) {
         magnitude = magnitude * 10 + (c - '0');
         if (magnitude > limit) {
             fits = false;
@@ -109,7 +109,7 @@ input read_int(int &value)
         }
     }
     if (c != EOF) {
-        ungetc(c, stdin);
+        std::ungetc(c, stdin);
     }
     if (!fits) {
         return input::bad;
@@ -127,12 +127,12 @@ input read_point(int &x, int &y)
     if (result != input::read) {
         return result;
     }
-    const int c = getc_unlocked(stdin);
+    const int c = std::getc(stdin);
     if (c == EOF) {
         return input::ended;
     }
     if (c != ',') {
-        ungetc(c, stdin);
+        std::ungetc(c, stdin);
         return input::bad;
     }
     int second = 0;
@@ -154,9 +154,9 @@ input read_color(int &color)
 // Returns input::ended when the input ends first.
 input skip_line()
 {
-    int c = getc_unlocked(stdin);
+    int c = std::getc(stdin);
     while (c != EOF && c != '\n') {
-        c = getc_unlocked(stdin);
+        c = std::getc(stdin);
     }
     return c == EOF ? input::ended : input::read;
 }
