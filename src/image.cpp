@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -34,15 +36,20 @@ struct text_reader {
     int next;        // the character peek_char found and nobody took yet
     bool ended;      // the end of the file or a code 26 was reached
     bool mid_line;   // the current line's newline is still unread
+    int error;       // why reading the file failed, or 0
 };
 
 // The next character of the text as an unsigned char, without taking
-// it, or NO_MORE_TEXT.
+// it, or NO_MORE_TEXT. A failed read ends the text too, and leaves its
+// reason in error.
 int peek_char(text_reader &in)
 {
     while (in.next == NO_MORE_TEXT && !in.ended) {
         const int c = std::getc(in.file);
-        if (c == EOF || c == END_OF_TEXT) {
+        if (c == EOF && std::ferror(in.file) != 0) {
+            in.error = errno != 0 ? errno : EIO;
+            in.ended = true;
+        } else if (c == EOF || c == END_OF_TEXT) {
             in.ended = true;
         } else if (c != CARRIAGE_RETURN) {
             in.next = c;
@@ -175,14 +182,17 @@ bool scan_header(text_reader &in)
     return first != number::too_large;
 }
 
-// Read the pixels of row `row` from the current line.
+// Read the pixels of row `row` from the current line. A row cut short
+// by a failed read is left for the caller to report.
 void load_row(text_reader &in, int row)
 {
     auto &pixels = screen[row];
     for (int col = 0; col < ymax; ++col) {
         const int c = line_char(in);
         if (c == NO_MORE_TEXT) {
-            std::fprintf(stderr, "Missing %d columns on line %d.\n", ymax - col, row);
+            if (in.error == 0) {
+                std::fprintf(stderr, "Missing %d columns on line %d.\n", ymax - col, row);
+            }
             std::fill(pixels.begin() + col, pixels.begin() + ymax, 0);
             return;
         }
@@ -192,13 +202,24 @@ void load_row(text_reader &in, int row)
     }
 }
 
+int read_failed(const text_reader &in)
+{
+    std::fprintf(stderr, "Error reading data file: %s\n", std::strerror(in.error));
+    return -1;
+}
+
 int load(text_reader &in)
 {
-    if (!start_line(in)) {
+    const bool has_header = start_line(in);
+    const bool header_fits = has_header && scan_header(in);
+    if (in.error != 0) {
+        return read_failed(in);
+    }
+    if (!has_header) {
         std::fputs("Missing header line in data file\n", stderr);
         return -1;
     }
-    if (!scan_header(in)) {
+    if (!header_fits) {
         std::fputs("Image dimensions too large in data file\n", stderr);
         return -1;
     }
@@ -207,14 +228,19 @@ int load(text_reader &in)
         return -1;
     }
     int row = 0;
-    for (; row < xmax; ++row) {
-        if (!start_line(in)) {
-            std::fprintf(stderr, "Missing %d rows in data file\n", xmax - row);
-            break;
-        }
+    for (; row < xmax && start_line(in); ++row) {
         load_row(in, row);
+        if (in.error != 0) {
+            return read_failed(in);
+        }
     }
-    xmax = row;
+    if (in.error != 0) {
+        return read_failed(in);
+    }
+    if (row < xmax) {
+        std::fprintf(stderr, "Missing %d rows in data file\n", xmax - row);
+        xmax = row;
+    }
     return 0;
 }
 
@@ -291,8 +317,8 @@ void render_row(int row)
 // Load the image from the named file, writing what is wrong with it to
 // the standard error stream. Returns 0 when the image was loaded, with
 // missing rows or columns made good, and -1 when the file cannot be
-// opened, has no header line, or gives dimensions that are negative,
-// above the grid's capacity or beyond an int.
+// opened or read, has no header line, or gives dimensions that are
+// negative, above the grid's capacity or beyond an int.
 int init_image(const char *filename)
 {
     std::FILE *file = std::fopen(filename, "rb");
@@ -300,7 +326,7 @@ int init_image(const char *filename)
         return -1;
     }
     std::setvbuf(file, linebuffer.data(), _IOFBF, linebuffer.size());
-    text_reader in{file, NO_MORE_TEXT, false, false};
+    text_reader in{file, NO_MORE_TEXT, false, false, 0};
     const int result = load(in);
     std::fclose(file);
     row_stale.fill(true);

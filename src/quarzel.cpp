@@ -2,8 +2,10 @@
 // regions the user points at until the pair -1,-1 ends the run.
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "image.h"
@@ -22,7 +24,8 @@ constexpr int MAX_COLOR = 9;
 // waits for an answer.
 std::array<char, 1 << 16> output_buffer;
 
-enum class input { read, bad, ended };
+// What a read gave. On read_failed and write_failed, errno tells why.
+enum class input { read, bad, ended, read_failed, write_failed };
 
 bool is_space(int c)
 {
@@ -34,11 +37,19 @@ bool is_digit(int c)
     return c >= '0' && c <= '9';
 }
 
-// Everything written so far must be on the screen before the program
-// waits for the user's answer.
-void await_answer()
+// What a character of EOF from standard input means: its end, or a read
+// that failed, which must never pass for the end.
+input end_of_input()
 {
-    std::fflush(stdout);
+    return std::ferror(stdin) != 0 ? input::read_failed : input::ended;
+}
+
+// Everything written so far must be on the screen before the program
+// waits for the user's answer. Returns false when any of it could not be
+// written, now or since the last answer.
+bool await_answer()
+{
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
 // Skip white space and give the first other character, or EOF.
@@ -56,10 +67,12 @@ int skip_space()
 // that no other file than the one typed is ever opened.
 input read_word(std::string &name)
 {
-    await_answer();
+    if (!await_answer()) {
+        return input::write_failed;
+    }
     int c = skip_space();
     if (c == EOF) {
-        return input::ended;
+        return end_of_input();
     }
     bool usable = true;
     for (; c != EOF && !is_space(c); c = std::getc(stdin)) {
@@ -71,6 +84,8 @@ input read_word(std::string &name)
     }
     if (c != EOF) {
         std::ungetc(c, stdin);
+    } else if (end_of_input() == input::read_failed) {
+        return input::read_failed;
     }
     if (!usable) {
         name.clear();
@@ -84,7 +99,7 @@ input read_int(int &value)
 {
     int c = skip_space();
     if (c == EOF) {
-        return input::ended;
+        return end_of_input();
     }
     const bool negative = c == '-';
     if (c == '-' || c == '+') {
@@ -92,7 +107,7 @@ input read_int(int &value)
     }
     if (!is_digit(c)) {
         if (c == EOF) {
-            return input::ended;
+            return end_of_input();
         }
         std::ungetc(c, stdin);
         return input::bad;
@@ -110,6 +125,8 @@ input read_int(int &value)
     }
     if (c != EOF) {
         std::ungetc(c, stdin);
+    } else if (end_of_input() == input::read_failed) {
+        return input::read_failed;
     }
     if (!fits) {
         return input::bad;
@@ -121,7 +138,9 @@ input read_int(int &value)
 // Read "%d,%d": the comma follows the first number directly.
 input read_point(int &x, int &y)
 {
-    await_answer();
+    if (!await_answer()) {
+        return input::write_failed;
+    }
     int first = 0;
     input result = read_int(first);
     if (result != input::read) {
@@ -129,7 +148,7 @@ input read_point(int &x, int &y)
     }
     const int c = std::getc(stdin);
     if (c == EOF) {
-        return input::ended;
+        return end_of_input();
     }
     if (c != ',') {
         std::ungetc(c, stdin);
@@ -146,54 +165,98 @@ input read_point(int &x, int &y)
 
 input read_color(int &color)
 {
-    await_answer();
+    if (!await_answer()) {
+        return input::write_failed;
+    }
     return read_int(color);
 }
 
 // Drop the rest of the current input line, the newline included.
-// Returns input::ended when the input ends first.
 input skip_line()
 {
     int c = std::getc(stdin);
     while (c != EOF && c != '\n') {
         c = std::getc(stdin);
     }
-    return c == EOF ? input::ended : input::read;
+    return c == EOF ? end_of_input() : input::read;
 }
 
-// Ask for a start point until one is typed. Returns false when the input
-// has ended.
-bool ask_point(int &x, int &y)
+// Ask for a start point until one is typed. Returns input::read then,
+// or why no point came.
+input ask_point(int &x, int &y)
 {
     for (;;) {
         std::fputs("Enter the point at which the fill should start (x,y):", stdout);
         const input result = read_point(x, y);
-        if (result == input::read) {
-            return true;
+        if (result != input::bad) {
+            return result;
         }
-        if (result == input::ended || skip_line() == input::ended) {
-            return false;
+        const input skipped = skip_line();
+        if (skipped != input::read) {
+            return skipped;
         }
     }
 }
 
 // Ask for a new colour until one from MIN_COLOR to MAX_COLOR other than
-// old_color is typed. Returns false when the input has ended.
-bool ask_color(int old_color, int &new_color)
+// old_color is typed. Returns input::read then, or why no colour came.
+input ask_color(int old_color, int &new_color)
 {
     for (;;) {
         std::printf("Pixel color is %d. Enter the new color: ", old_color);
         const input result = read_color(new_color);
         if (result == input::read) {
             if (new_color != old_color && new_color >= MIN_COLOR && new_color <= MAX_COLOR) {
-                return true;
+                return input::read;
             }
             continue;
         }
-        if (result == input::ended || skip_line() == input::ended) {
-            return false;
+        if (result != input::bad) {
+            return result;
+        }
+        const input skipped = skip_line();
+        if (skipped != input::read) {
+            return skipped;
         }
     }
+}
+
+void report(const char *what, int reason)
+{
+    if (reason != 0) {
+        std::fprintf(stderr, "quarzel: %s: %s\n", what, std::strerror(reason));
+    } else {
+        std::fprintf(stderr, "quarzel: %s\n", what);
+    }
+}
+
+// Write out what standard output still holds. A write that failed then
+// or at any time before makes the run a failure, whatever status it
+// would have ended with.
+int finish(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        report("write error", errno);
+        return 1;
+    }
+    return status;
+}
+
+// End a run whose standard input or output failed; errno tells why.
+int stop(input failure)
+{
+    const int reason = errno;
+    if (failure == input::write_failed) {
+        report("write error", reason);
+        return 1;
+    }
+    report("read error", reason);
+    return finish(1);
+}
+
+bool failed(input result)
+{
+    return result == input::read_failed || result == input::write_failed;
 }
 
 }  // namespace
@@ -204,9 +267,13 @@ int main()
 
     std::string filename;
     std::fputs("Enter image file name :", stdout);
-    if (read_word(filename) != input::read || init_image(filename.c_str()) == -1) {
+    const input named = read_word(filename);
+    if (failed(named)) {
+        return stop(named);
+    }
+    if (named != input::read || init_image(filename.c_str()) == -1) {
         std::fputs("Error initializing the image.\n", stdout);
-        return 1;
+        return finish(1);
     }
 
     int x = 0;
@@ -215,15 +282,22 @@ int main()
     int new_color = 0;
     for (;;) {
         display_image();
-        if (!ask_point(x, y) || (x == -1 && y == -1)) {
+        input result = ask_point(x, y);
+        if (result == input::read && x == -1 && y == -1) {
             break;
         }
-        old_color = read_pixel(x, y);
-        if (!ask_color(old_color, new_color)) {
-            break;
+        if (result == input::read) {
+            old_color = read_pixel(x, y);
+            result = ask_color(old_color, new_color);
+        }
+        if (failed(result)) {
+            return stop(result);
+        }
+        if (result != input::read) {
+            break;  // the input has ended
         }
         fill(x, y, old_color, new_color);
     }
     std::fputs("All done.\n", stdout);
-    return 0;
+    return finish(0);
 }

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""The program's own streams failing: each failure is reported, never success.
+
+Every case runs the real program on a real image with its standard
+streams set up to fail in one way, and compares its exit status and what
+it wrote to the standard error stream exactly. A normal session comes
+first: with working streams the status is 0 and the error stream empty.
+
+Linux only: the cases use /dev/full, pseudo-terminals, FIFOs, fcntl and
+resource limits.
+
+usage: stream_failures.py PROGRAM
+"""
+
+import fcntl
+import os
+import pty
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TIMEOUT = 30
+PLUS = "3 3\n010\n101\n010\n"
+ANSWERS = b"plus.txt\n1,1\n5\n-1,-1\n"
+POINT = b"Enter the point at which the fill should start (x,y):"
+
+
+def large_session():
+    """Answers whose output is far more than a pipe holds: 40 displays of 100 x 100."""
+    return b"big.txt\n" + b"".join(b"%d,0\n%d\n" % (100 + i, i % 10) for i in range(40)) + b"-1,-1\n"
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def expect(self, name, **pairs):
+        """pairs: what=(actual, expected)."""
+        wrong = [f"  {what}: {actual!r}, expected {expected!r}" for what, (actual, expected) in pairs.items()
+                 if actual != expected]
+        if wrong:
+            self.failed += 1
+            print(f"FAILED: {name}")
+            print("\n".join(wrong))
+        else:
+            self.passed += 1
+            print(f"ok: {name}")
+
+
+def run(program, folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, data=ANSWERS,
+        preexec=None, pass_fds=()):
+    """Run the program in folder; give (status, stdout or None, stderr or None)."""
+    child = subprocess.Popen([program], cwd=folder, stdin=stdin, stdout=stdout, stderr=stderr,
+                             preexec_fn=preexec, pass_fds=pass_fds)
+    try:
+        out, err = child.communicate(input=data if stdin == subprocess.PIPE else None, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        return "still running after %d s" % TIMEOUT, None, None
+    return child.returncode, out, err
+
+
+def ignore_sigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    program = os.path.abspath(sys.argv[1])
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "plus.txt"), "w") as f:
+            f.write(PLUS)
+        with open(os.path.join(folder, "big.txt"), "w") as f:
+            f.write("100 100\n" + ("0" * 100 + "\n") * 100)
+        os.mkdir(os.path.join(folder, "folder"))
+
+        status, normal, err = run(program, folder)
+        checks.expect("a session whose streams work", status=(status, 0), stderr=(err, b""),
+                      end=(normal[-10:] if normal else None, b"All done.\n"))
+
+        with open("/dev/full", "wb") as full:
+            status, _, err = run(program, folder, stdout=full)
+        checks.expect("standard output on a full disk", status=(status, 1),
+                      stderr=(err, b"quarzel: write error: No space left on device\n"))
+
+        status, _, err = run(program, folder, stdout=subprocess.DEVNULL,
+                             preexec=lambda: os.close(1))
+        checks.expect("standard output closed", status=(status, 1),
+                      stderr=(err, b"quarzel: write error: Bad file descriptor\n"))
+
+        # The reader of the pipe is gone before the first write.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        status, _, err = run(program, folder, stdout=write_end)
+        checks.expect("a pipe whose reader has gone ends the program by SIGPIPE, quietly",
+                      status=(status, -signal.SIGPIPE), stderr=(err, b""))
+        status, _, err = run(program, folder, stdout=write_end, preexec=ignore_sigpipe)
+        os.close(write_end)
+        checks.expect("a pipe whose reader has gone, SIGPIPE ignored", status=(status, 1),
+                      stderr=(err, b"quarzel: write error: Broken pipe\n"))
+
+        # Read only after the run, as some job runners do: the pipe fills,
+        # and a non-blocking write then fails.
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+        status, _, err = run(program, folder, stdout=write_end, data=large_session())
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            arrived = pipe.read()
+        checks.expect("a non-blocking pipe that is read after the run", status=(status, 1),
+                      stderr=(err, b"quarzel: write error: Resource temporarily unavailable\n"),
+                      whole_session_arrived=(arrived.endswith(b"All done.\n"), False))
+
+        # Only the last write fails: the file may grow to one byte less
+        # than the whole output.
+        limit = len(normal) - 1
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        with tempfile.TemporaryFile(dir=folder) as out:
+            status, _, err = run(program, folder, stdout=out, preexec=limit_file_size)
+            out.seek(0)
+            written = out.read()
+        checks.expect("only the final flush fails", status=(status, 1),
+                      stderr=(err, b"quarzel: write error: File too large\n"),
+                      written=(written, normal[:limit]))
+
+        with open("/dev/full", "wb") as full:
+            status, _, _ = run(program, folder, stdout=full, stderr=subprocess.DEVNULL,
+                               preexec=lambda: os.close(2))
+        checks.expect("standard output full and standard error closed", status=(status, 1))
+
+        status, out, err = run(program, folder, data=b"folder\n")
+        checks.expect("a folder named as the image", status=(status, 1),
+                      stdout=(out, b"Enter image file name :Error initializing the image.\n"),
+                      stderr=(err, b"Error reading data file: Is a directory\n"))
+
+        directory = os.open(os.path.join(folder, "folder"), os.O_RDONLY)
+        status, out, err = run(program, folder, stdin=directory)
+        os.close(directory)
+        checks.expect("standard input is a folder", status=(status, 1),
+                      stdout=(out, b"Enter image file name :"),
+                      stderr=(err, b"quarzel: read error: Is a directory\n"))
+
+        # A terminal whose other side closes while the program waits at it
+        # answers the read with EIO.
+        master, slave = pty.openpty()
+        child = subprocess.Popen([program], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        os.close(slave)
+        prompt = child.stdout.read(len(b"Enter image file name :"))
+        time.sleep(0.3)  # the prompt is out, so the program is at its read
+        os.close(master)
+        try:
+            out, err = child.communicate(timeout=TIMEOUT)
+            status = child.returncode
+        except subprocess.TimeoutExpired:
+            child.kill()
+            out, err = child.communicate()
+            status = "still running"
+        out = prompt + out
+        checks.expect("standard input's terminal is gone", status=(status, 1),
+                      stdout=(out, b"Enter image file name :"),
+                      stderr=(err, b"quarzel: read error: Input/output error\n"))
+
+        check_image_from_fifo(program, folder, checks)
+
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+def check_image_from_fifo(program, folder, checks):
+    """An image from a FIFO whose writer stays open is shown once its last row is in."""
+    fifo = os.path.join(folder, "image.fifo")
+    os.mkfifo(fifo)
+    child = subprocess.Popen([program], cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+    child.stdin.write(b"image.fifo\n")
+    child.stdin.flush()
+    writer = os.open(fifo, os.O_WRONLY)  # waits until the program opens it
+    os.write(writer, PLUS.encode())
+    shown = bytearray()
+    want = b"Enter image file name :Dimensions: 3 x 3\n  0010\n  1101\n  2010\n" + POINT
+    done = threading.Event()
+
+    def collect():
+        while len(shown) < len(want):
+            chunk = os.read(child.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            shown.extend(chunk)
+        done.set()
+
+    threading.Thread(target=collect, daemon=True).start()
+    in_time = done.wait(10)
+    os.close(writer)
+    child.stdin.write(b"-1,-1\n")
+    child.stdin.close()
+    try:
+        status = child.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        status = "still running"
+    checks.expect("an image from a FIFO is shown before its writer closes it",
+                  shown_in_time=(in_time, True), shown=(bytes(shown), want), status=(status, 0))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
