@@ -5,6 +5,19 @@ A case is a folder holding the standard input to type (stdin), what the
 program must write (expected_stdout, expected_stderr) and its exit status
 (expected_status), next to the image files that stdin names. The program
 runs inside that folder, so stdin names its images by their plain names.
+
+A case whose outcome rests on the system's own limits (the longest file
+name, say) may carry another expectation for one system beside the usual
+one, as expected_stdout.windows and so on; --system picks it.
+
+Examples:
+  run_case.py build/quarzel tests/e2e/cases/typical_request
+  run_case.py --valgrind /usr/bin/valgrind build/quarzel tests/e2e/cases/typical_request
+  run_case.py --record build/quarzel tests/e2e/cases/my_new_case
+
+--record writes the expected files of a new case from what the program
+does, for review before they are committed. It leaves existing expected
+files alone unless --force is given as well.
 """
 
 import argparse
@@ -12,11 +25,32 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
+
+EXPECTED = ("expected_stdout", "expected_stderr", "expected_status")
+# More output than any case needs: a program that never stops writing
+# fails here instead of filling the memory.
+OUTPUT_LIMIT = 16 << 20
+
+
+class CaseError(Exception):
+    """A case folder that cannot be run as it is."""
 
 
 def read(path):
-    with open(path, "rb") as f:
-        return f.read()
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        raise CaseError(f"{path}: no such file; a case needs stdin and {', '.join(EXPECTED)}"
+                        " (--record writes the expected files)")
+    except OSError as e:
+        raise CaseError(f"{path}: cannot be read: {e.strerror}")
+
+
+def expected_path(case, name, system):
+    own = os.path.join(case, f"{name}.{system}")
+    return own if os.path.exists(own) else os.path.join(case, name)
 
 
 def show_difference(name, expected, actual):
@@ -31,16 +65,78 @@ def show_difference(name, expected, actual):
     print(f"  actual   ...{actual[start:at + 60]!r}")
 
 
+def run(command, cwd, stdin, timeout):
+    """Run command; give (status, stdout, stderr, problem), keeping at most OUTPUT_LIMIT bytes of each."""
+    child = subprocess.Popen(command, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+    kept = {}
+    over = []
+
+    def collect(name, pipe):
+        data = bytearray()
+        while True:
+            chunk = pipe.read(1 << 16)
+            if not chunk:
+                break
+            data += chunk
+            if len(data) > OUTPUT_LIMIT:
+                over.append(name)
+                child.kill()
+                break
+        kept[name] = bytes(data[:OUTPUT_LIMIT])
+
+    readers = [threading.Thread(target=collect, args=(name, pipe))
+               for name, pipe in (("stdout", child.stdout), ("stderr", child.stderr))]
+    for reader in readers:
+        reader.start()
+    try:
+        child.stdin.write(stdin)
+    except BrokenPipeError:
+        pass  # the program ended without reading all of it
+    child.stdin.close()
+    problem = None
+    try:
+        child.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+        problem = f"still running after {timeout} s"
+    for reader in readers:
+        reader.join()
+    if over:
+        problem = f"wrote more than {OUTPUT_LIMIT} bytes to {over[0]}"
+    return child.returncode, kept["stdout"], kept["stderr"], problem
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--valgrind", help="run under this valgrind's memcheck")
-    parser.add_argument("program")
-    parser.add_argument("case")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--valgrind", metavar="VALGRIND", help="run under this valgrind's memcheck")
+    parser.add_argument("--runner", metavar="COMMAND",
+                        help="run the program with this command, such as wine for a Windows program")
+    parser.add_argument("--system", choices=("posix", "windows"), default="posix",
+                        help="the system the program is built for: windows picks the .windows expectations"
+                             " and reads CR LF as LF in its output (default: posix)")
+    parser.add_argument("--record", action="store_true",
+                        help="write the case's missing expected files from this run instead of comparing")
+    parser.add_argument("--force", action="store_true", help="with --record: overwrite existing expected files")
+    parser.add_argument("--timeout", type=float, default=30, help="seconds the program may take (default: 30)")
+    parser.add_argument("program", help="the built program")
+    parser.add_argument("case", help="the case folder")
+    if len(sys.argv) == 1:
+        parser.print_help()
+        return 2
     args = parser.parse_args()
 
     program = os.path.abspath(args.program)
     case = os.path.abspath(args.case)
-    command = [program]
+    if not os.path.isdir(case):
+        raise CaseError(f"{args.case}: no such case folder")
+    if not os.path.isfile(program):
+        raise CaseError(f"{args.program}: no such program (build it first)")
+    stdin = read(os.path.join(case, "stdin"))
+
+    command = ([args.runner] if args.runner else []) + [program]
+    timeout = args.timeout
     log = None
     if args.valgrind:
         log = tempfile.NamedTemporaryFile(prefix="memcheck-", suffix=".log", delete=False)
@@ -48,19 +144,45 @@ def main():
         command = [args.valgrind, "--tool=memcheck", "--quiet", "--error-exitcode=99",
                    "--leak-check=full", "--errors-for-leak-kinds=definite,indirect,possible",
                    f"--log-file={log.name}"] + command
+        timeout *= 5
 
-    run = subprocess.run(command, cwd=case, input=read(os.path.join(case, "stdin")),
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+    status, stdout, stderr, problem = run(command, case, stdin, timeout)
+    if args.system == "windows":
+        stdout = stdout.replace(b"\r\n", b"\n")
+        stderr = stderr.replace(b"\r\n", b"\n")
 
     failed = False
-    for name, actual in (("expected_stdout", run.stdout), ("expected_stderr", run.stderr)):
-        expected = read(os.path.join(case, name))
+    if problem:
+        print(f"the program {problem}")
+        failed = True
+
+    if args.record:
+        if failed:
+            return 1
+        actual = {"expected_stdout": stdout, "expected_stderr": stderr,
+                  "expected_status": f"{status}\n".encode()}
+        for name in EXPECTED:
+            path = os.path.join(case, name)
+            if os.path.exists(path) and not args.force:
+                print(f"{path}: kept (--force overwrites it)")
+                continue
+            with open(path, "wb") as f:
+                f.write(actual[name])
+            print(f"{path}: written, {len(actual[name])} bytes")
+        return 0
+
+    for name, actual in (("expected_stdout", stdout), ("expected_stderr", stderr)):
+        expected = read(expected_path(case, name, args.system))
         if actual != expected:
             show_difference(name, expected, actual)
             failed = True
-    status = int(read(os.path.join(case, "expected_status")).decode().strip())
-    if run.returncode != status:
-        print(f"exit status {run.returncode}, expected {status}")
+    status_path = expected_path(case, "expected_status", args.system)
+    try:
+        expected_status = int(read(status_path).decode().strip())
+    except ValueError:
+        raise CaseError(f"{status_path}: not a number")
+    if status != expected_status:
+        print(f"exit status {status}, expected {expected_status}")
         failed = True
     if log is not None:
         report = read(log.name).decode(errors="replace")
@@ -73,4 +195,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except CaseError as e:
+        print(f"run_case.py: {e}", file=sys.stderr)
+        sys.exit(2)
