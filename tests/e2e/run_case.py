@@ -22,10 +22,11 @@ files alone unless --force is given as well.
 
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from bounded_run import run_bounded  # noqa: E402
 
 EXPECTED = ("expected_stdout", "expected_stderr", "expected_status")
 # More output than any case needs: a program that never stops writing
@@ -65,57 +66,15 @@ def show_difference(name, expected, actual):
     print(f"  actual   ...{actual[start:at + 60]!r}")
 
 
-def run(command, cwd, stdin, timeout):
-    """Run command; give (status, stdout, stderr, problem), keeping at most OUTPUT_LIMIT bytes of each."""
-    child = subprocess.Popen(command, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
-    kept = {}
-    over = []
-
-    def collect(name, pipe):
-        data = bytearray()
-        while True:
-            chunk = pipe.read(1 << 16)
-            if not chunk:
-                break
-            data += chunk
-            if len(data) > OUTPUT_LIMIT:
-                over.append(name)
-                child.kill()
-                break
-        kept[name] = bytes(data[:OUTPUT_LIMIT])
-
-    readers = [threading.Thread(target=collect, args=(name, pipe))
-               for name, pipe in (("stdout", child.stdout), ("stderr", child.stderr))]
-    for reader in readers:
-        reader.start()
-    try:
-        child.stdin.write(stdin)
-    except BrokenPipeError:
-        pass  # the program ended without reading all of it
-    child.stdin.close()
-    problem = None
-    try:
-        child.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
-        problem = f"still running after {timeout} s"
-    for reader in readers:
-        reader.join()
-    if over:
-        problem = f"wrote more than {OUTPUT_LIMIT} bytes to {over[0]}"
-    return child.returncode, kept["stdout"], kept["stderr"], problem
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--valgrind", metavar="VALGRIND", help="run under this valgrind's memcheck")
     parser.add_argument("--runner", metavar="COMMAND",
                         help="run the program with this command, such as wine for a Windows program")
-    parser.add_argument("--system", choices=("posix", "windows"), default="posix",
-                        help="the system the program is built for: windows picks the .windows expectations"
-                             " and reads CR LF as LF in its output (default: posix)")
+    parser.add_argument("--system", choices=("posix", "macos", "windows"), default="posix",
+                        help="the system the program is built for: macos and windows pick the expectations of"
+                             " that name (expected_stdout.windows, ...), and windows"
+                             " reads CR LF as LF in the output (default: posix)")
     parser.add_argument("--record", action="store_true",
                         help="write the case's missing expected files from this run instead of comparing")
     parser.add_argument("--force", action="store_true", help="with --record: overwrite existing expected files")
@@ -146,7 +105,8 @@ def main():
                    f"--log-file={log.name}"] + command
         timeout *= 5
 
-    status, stdout, stderr, problem = run(command, case, stdin, timeout)
+    status, stdout, stderr, problem = run_bounded(command, cwd=case, data=stdin, timeout=timeout,
+                                                  limit=OUTPUT_LIMIT)
     if args.system == "windows":
         stdout = stdout.replace(b"\r\n", b"\n")
         stderr = stderr.replace(b"\r\n", b"\n")

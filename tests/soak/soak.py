@@ -2,9 +2,16 @@
 """A long run of fill requests on a 100 x 100 image: its peak memory stays flat.
 
 The program runs a short session and a long one over the same kind of
-requests, and the peak resident memory of the two, as the kernel counts it
-for the finished process, must differ by less than 10 %. Both sessions
+requests, each a few times, and the smallest peak resident memory of each
+(as the kernel counts it for the finished process) is compared: the long
+session's may exceed the short one's by less than BOUND_KIB. Every run
 must end with "All done." and status 0.
+
+One run's peak moves by up to about 200 KiB from run to run with where
+the system lays out the process, which is why the smallest of several
+counts. A leak of one 32-byte heap record per request, the least a
+request could lose, would add about 1.2 MiB between 1,000 and 40,000
+requests: several times the bound.
 
 The image holds only colours 0 and 1, and every request answers the
 colour prompt with "0 1": a pixel of colour 0 rejects the 0 and takes the
@@ -22,6 +29,7 @@ import sys
 import tempfile
 
 DONE = b"All done.\n"
+BOUND_KIB = 256
 TIME = "/usr/bin/time"  # GNU time
 
 
@@ -79,15 +87,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
     parser.add_argument("--short", type=int, default=1000, help="requests of the short session")
-    parser.add_argument("--long", type=int, default=100000, help="requests of the long session")
+    parser.add_argument("--long", type=int, default=40000, help="requests of the long session")
+    parser.add_argument("--runs", type=int, default=3, help="runs of each session; the smallest peak counts")
     parser.add_argument("--seed", type=int, default=7)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
-        short = peak_memory_kib(args.program, write_session(folder, args.short, args.seed))
-        long = peak_memory_kib(args.program, write_session(folder, args.long, args.seed))
-    growth = (long - short) / short
-    print(f"peak memory grew by {100 * growth:.1f} % from {args.short} to {args.long} requests")
-    if abs(growth) >= 0.10:
+        short = min(peak_memory_kib(args.program, write_session(folder, args.short, args.seed))
+                    for _ in range(args.runs))
+        long = min(peak_memory_kib(args.program, write_session(folder, args.long, args.seed))
+                   for _ in range(args.runs))
+    growth = long - short
+    print(f"smallest peak memory: {short} KiB at {args.short} requests, {long} KiB at {args.long}"
+          f" ({growth:+} KiB; the bound is {BOUND_KIB} KiB)")
+    if growth >= BOUND_KIB:
         sys.exit("peak memory is not flat")
 
 

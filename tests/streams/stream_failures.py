@@ -23,7 +23,11 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from bounded_run import run_bounded  # noqa: E402
+
 TIMEOUT = 30
+OUTPUT_LIMIT = 16 << 20
 PLUS = "3 3\n010\n101\n010\n"
 ANSWERS = b"plus.txt\n1,1\n5\n-1,-1\n"
 POINT = b"Enter the point at which the fill should start (x,y):"
@@ -52,18 +56,11 @@ class Checks:
             print(f"ok: {name}")
 
 
-def run(program, folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, data=ANSWERS,
-        preexec=None, pass_fds=()):
+def run(program, folder, data=ANSWERS, preexec=None, **streams):
     """Run the program in folder; give (status, stdout or None, stderr or None)."""
-    child = subprocess.Popen([program], cwd=folder, stdin=stdin, stdout=stdout, stderr=stderr,
-                             preexec_fn=preexec, pass_fds=pass_fds)
-    try:
-        out, err = child.communicate(input=data if stdin == subprocess.PIPE else None, timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.communicate()
-        return "still running after %d s" % TIMEOUT, None, None
-    return child.returncode, out, err
+    status, out, err, problem = run_bounded([program], cwd=folder, data=data, preexec_fn=preexec,
+                                            timeout=TIMEOUT, limit=OUTPUT_LIMIT, **streams)
+    return problem or status, out, err
 
 
 def ignore_sigpipe():
@@ -162,13 +159,12 @@ def main():
         time.sleep(0.3)  # the prompt is out, so the program is at its read
         os.close(master)
         try:
-            out, err = child.communicate(timeout=TIMEOUT)
-            status = child.returncode
+            status = child.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             child.kill()
-            out, err = child.communicate()
             status = "still running"
-        out = prompt + out
+        out = prompt + child.stdout.read(OUTPUT_LIMIT)
+        err = child.stderr.read(OUTPUT_LIMIT)
         checks.expect("standard input's terminal is gone", status=(status, 1),
                       stdout=(out, b"Enter image file name :"),
                       stderr=(err, b"quarzel: read error: Input/output error\n"))

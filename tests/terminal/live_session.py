@@ -43,11 +43,11 @@ class Session:
         """What the program's text looks like where this session reads it."""
         return text.replace("\n", "\r\n") if self.terminal else text
 
-    def read_for(self, seconds):
-        """Whatever arrives within seconds; b"" when the program is quiet."""
+    def read_for(self, seconds, limit):
+        """Whatever arrives within seconds, up to limit bytes; b"" when the program is quiet."""
         got = b""
         deadline = time.monotonic() + seconds
-        while True:
+        while len(got) <= limit:
             left = deadline - time.monotonic()
             if left <= 0:
                 return got
@@ -61,15 +61,20 @@ class Session:
             if not chunk:
                 return got
             got += chunk
+        return got
 
     def expect(self, text, step):
         """Wait until exactly text has arrived, then make sure nothing follows."""
         want = self.shown(text).encode()
+        # Past this much the answer is wrong anyway: a program that never
+        # stops writing fails here at once.
+        limit = len(want) + 4096
         got = b""
         deadline = time.monotonic() + 20
         while len(got) < len(want) and time.monotonic() < deadline:
-            got += self.read_for(0.2)
-        got += self.read_for(0.3)
+            got += self.read_for(0.2, limit - len(got))
+        if len(got) <= limit:
+            got += self.read_for(0.3, limit - len(got))
         if got != want:
             sys.exit(f"{step}: the program shows {got!r}, expected {want!r}")
 

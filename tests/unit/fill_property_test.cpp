@@ -156,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(RandomImages, FillPropertyTest,
                                          property_case{2, 60, 1, 12, "01", 0, false},
                                          property_case{3, 60, 1, 8, "01/", 0, false},
                                          property_case{4, 30, 1, 16, "0000001", 0, false},
-                                         property_case{5, 3, 90, 100, "0000000001", 25, true}));
+                                         property_case{5, 3, 90, 100, "0000000001", 25, true}),
+                         [](const testing::TestParamInfo<property_case> &info) {
+                             return "Seed" + std::to_string(info.param.seed);
+                         });
 
 }  // namespace

@@ -138,12 +138,22 @@ TEST(StackFullTest, A100By100FillFromTheTopLeftLeavesMostOfTheImage)
     EXPECT_EQ(row0, 50);
 }
 
-TEST(StackFullTest, The64By64RegionOverflowsFromEveryCorner)
+TEST(StackFullTest, The64By64RegionOverflowsFromEveryCornerAndIsFilledAllTheSame)
 {
-    for (position corner : {position{0, 63}, position{63, 0}, position{63, 63}}) {
+    // Figures pinned from the program: how often each corner's fill finds
+    // the stack full depends on the order it visits the pixels in.
+    struct corner_case {
+        position corner;
+        int warnings;
+    };
+    for (const corner_case &c : {corner_case{{0, 0}, 7}, corner_case{{0, 63}, 1}, corner_case{{63, 0}, 2},
+                                corner_case{{63, 63}, 1}}) {
+        SCOPED_TRACE(testing::Message() << "from " << c.corner.first << "," << c.corner.second);
         ASSERT_EQ(load_image(uniform_image(64, 64, '0')).result, 0);
-        const std::string printed = printed_by([&] { fill(corner.first, corner.second, 0, 5); });
-        EXPECT_GT(count_of(printed, std::string(STACK_FULL)), 0) << corner.first << "," << corner.second;
+        const std::string printed = printed_by([&] { fill(c.corner.first, c.corner.second, 0, 5); });
+        EXPECT_EQ(count_of(printed, std::string(STACK_FULL)), c.warnings);
+        EXPECT_EQ(printed.size(), c.warnings * STACK_FULL.size()) << "nothing else is printed";
+        EXPECT_EQ(pixels_with(5, 64, 64).size(), 64U * 64U) << "every pixel is filled";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "image.h"
 #include "image_files.h"
 #include "img_stck.h"
+#include "stack.h"
 
 namespace {
 
@@ -21,27 +22,52 @@ struct recording_image {
     std::vector<int> pixels;
     std::vector<position> writes;  // in the order they were made
     long reads = 0;                // one per position the fill pops
-    long most_pending = 0;         // the stack's deepest point
+    bool measure_depth = false;    // whether each read measures the fill's stack
+    long most_pending = 0;         // the stack's deepest point, when measured
 
     bool inside(int x, int y) const { return x >= 0 && x < rows && y >= 0 && y < cols; }
 };
 
 recording_image image;
 
-void start_image(int rows, int cols, int color)
+void start_image(int rows, int cols, int color, bool measure_depth = false)
 {
-    image = recording_image{rows, cols, std::vector<int>(static_cast<std::size_t>(rows * cols), color), {}, 0, 0};
+    image = recording_image{rows, cols, std::vector<int>(static_cast<std::size_t>(rows * cols), color), {}, 0,
+                            measure_depth, 0};
+}
+
+// How many points are allocated now, told by the stack module itself:
+// every point that can still be pushed onto the probe stacks is one that
+// is not pending. The probes are given back at once.
+long points_allocated()
+{
+    static stack probes[2];
+    long free = 0;
+    for (stack &probe : probes) {
+        init_stack(&probe);
+        while (push_xy(&probe, 0, 0) == OK) {
+            ++free;
+        }
+    }
+    for (stack &probe : probes) {
+        int x = 0;
+        int y = 0;
+        while (pop_xy(&probe, &x, &y) == OK) {
+        }
+    }
+    return POINT_POOL_SIZE - free;
 }
 
 }  // namespace
 
-// Every push of a fill that never runs full is the start or one of four
-// neighbours of a written pixel, and every pop is followed by one read,
-// so the positions pending just before this pop are pushes less pops.
+// The fill reads each position right after popping it, so the positions
+// pending just before that pop are the points allocated now and the one
+// it has just released.
 int read_pixel(int x, int y)
 {
-    const long pushed = 1 + 4 * static_cast<long>(image.writes.size());
-    image.most_pending = std::max(image.most_pending, pushed - image.reads);
+    if (image.measure_depth) {
+        image.most_pending = std::max(image.most_pending, points_allocated() + 1);
+    }
     ++image.reads;
     return image.inside(x, y) ? image.pixels[static_cast<std::size_t>(x * image.cols + y)] : -1;
 }
@@ -95,7 +121,7 @@ class FillDepthTest : public testing::TestWithParam<depth_case> {};
 TEST_P(FillDepthTest, PopsEveryPushedPositionAndKeepsTheStackWithinItsBound)
 {
     const depth_case c = GetParam();
-    start_image(c.size, c.size, 0);
+    start_image(c.size, c.size, 0, true);
     fill(0, 0, 0, 5);
     EXPECT_EQ(image.writes.size(), static_cast<std::size_t>(c.size * c.size));
     EXPECT_EQ(image.reads, c.pops);
@@ -104,7 +130,10 @@ TEST_P(FillDepthTest, PopsEveryPushedPositionAndKeepsTheStackWithinItsBound)
 
 INSTANTIATE_TEST_SUITE_P(UniformSquares, FillDepthTest,
                          testing::Values(depth_case{1, 5, 4}, depth_case{10, 401, 238},
-                                         depth_case{63, 1 + 4 * 63 * 63, 9862}));
+                                         depth_case{63, 1 + 4 * 63 * 63, 9862}),
+                         [](const testing::TestParamInfo<depth_case> &info) {
+                             return "Size" + std::to_string(info.param.size);
+                         });
 
 }  // namespace
 
@@ -131,6 +160,9 @@ TEST_P(OverflowTraceTest, TheOverflowingFillsOf100By100KeepTheirCourse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, OverflowTraceTest,
-                         testing::Values(overflow_case{0, 0, 18486, 4800}, overflow_case{99, 99, 33244, 10000}));
+                         testing::Values(overflow_case{0, 0, 18486, 4800}, overflow_case{99, 99, 33244, 10000}),
+                         [](const testing::TestParamInfo<overflow_case> &info) {
+                             return "FromRow" + std::to_string(info.param.x) + "Column" + std::to_string(info.param.y);
+                         });
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "image_files.h"
@@ -72,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"HeaderWithBlanksAndTrailingText", " \t2   2 rows\n12\n34\n", 0, "",
                   "Dimensions: 2 x 2\n  012\n  134\n"},
         load_case{"HeaderWithSigns", "+2 +1\n7\n8\n", 0, "", "Dimensions: 2 x 1\n  07\n  18\n"},
+        load_case{"HeaderWithVerticalTabAndFormFeedAsBlanks", "\v2\f2\n12\n34\n", 0, "",
+                  "Dimensions: 2 x 2\n  012\n  134\n"},
+        load_case{"SignAloneIsNoNumberSoTheSecondIsNotRead", "- 5\n123\n", 0, "", "Dimensions: 0 x 0\n"},
         load_case{"LongHeaderLineIsOneHeader", std::string(1000, ' ') + "2 2" + std::string(1000, ' ') + "9\n12\n34\n",
                   0, "", "Dimensions: 2 x 2\n  012\n  134\n"},
         load_case{"LongRowLineIsOneRow", "2 3\n" + row_of_600 + "\n222\n", 0, "",
@@ -103,6 +108,16 @@ TEST(LoaderFileTest, AFileThatCannotBeOpenedFailsWithoutAMessage)
     testing::internal::CaptureStderr();
     EXPECT_EQ(init_image("/nonexistent/quarzel/image.txt"), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(LoaderFileTest, AFileThatCannotBeReadFailsWithTheSystemsReason)
+{
+    // A folder opens like a file here, but reading it fails.
+    const std::string folder = testing::TempDir();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(init_image(folder.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error reading data file: " + std::string(std::strerror(EISDIR)) + "\n");
 }
 
 class PixelTest : public testing::Test {
@@ -137,10 +152,19 @@ TEST_P(OutsideTest, PositionsOutsideTheImageReadAsMinusOneAndCannotBeWritten)
     EXPECT_EQ(shown_image(), before);
 }
 
+std::string signed_name(int value)
+{
+    return value < 0 ? "Minus" + std::to_string(-static_cast<long long>(value)) : std::to_string(value);
+}
+
 INSTANTIATE_TEST_SUITE_P(Positions, OutsideTest,
                          testing::Values(std::pair{3, 0}, std::pair{-1, 0}, std::pair{0, 4}, std::pair{0, -1},
                                          std::pair{3, 4}, std::pair{INT_MIN, 0}, std::pair{0, INT_MAX},
-                                         std::pair{99, 99}));
+                                         std::pair{99, 99}),
+                         [](const testing::TestParamInfo<std::pair<int, int>> &info) {
+                             return "Row" + signed_name(info.param.first) + "Column" +
+                                    signed_name(info.param.second);
+                         });
 
 TEST_F(PixelTest, DisplayWritesColoursOutsideZeroToNineInFull)
 {
