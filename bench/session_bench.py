@@ -23,7 +23,7 @@ import time
 REQUESTS = 400
 # What a careful implementation reaches: instructions for the whole
 # process, and peak memory in KiB.
-TARGETS = {"fill-heavy": 300_000_000, "display-heavy": 35_000_000}
+TARGETS = {"fill-heavy": 285_000_000, "display-heavy": 12_000_000}
 MEMORY_TARGET_KIB = 4096
 
 
