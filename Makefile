@@ -34,10 +34,10 @@ run: $(PROGRAM_DIR)/quarzel
 install: $(PROGRAM_DIR)/quarzel
 	DESTDIR=$(DESTDIR) cmake --install $(PROGRAM_DIR)
 
-# Removes what the last make install installed.
+# Removes what the last make install installed (give it the same DESTDIR).
 uninstall:
 	@test -f $(PROGRAM_DIR)/install_manifest.txt || { echo "nothing was installed from $(PROGRAM_DIR)"; exit 1; }
-	xargs -d '\n' rm -f -- < $(PROGRAM_DIR)/install_manifest.txt
+	while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$(DESTDIR)$$file"; done < $(PROGRAM_DIR)/install_manifest.txt
 
 # Every test: the static checks, the optimised build with valgrind, the
 # sanitizer build, a bounded run of each fuzz target, the Windows and

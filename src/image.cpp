@@ -228,11 +228,9 @@ int load(text_reader &in)
         return -1;
     }
     int row = 0;
+    // A failed read ends the text, and so the rows.
     for (; row < xmax && start_line(in); ++row) {
         load_row(in, row);
-        if (in.error != 0) {
-            return read_failed(in);
-        }
     }
     if (in.error != 0) {
         return read_failed(in);

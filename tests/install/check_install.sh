@@ -5,7 +5,8 @@
 #      the test tools hidden in a private mount namespace (as root);
 #   2. the installed program on the installed example image;
 #   3. the installed manual page, clean under mandoc -Tlint;
-#   4. cpack -G DEB and -G TGZ: the same files in both, the .deb's fields,
+#   4. make uninstall;
+#   5. cpack -G DEB and -G TGZ: the same files in both, the .deb's fields,
 #      and the program unpacked from the .deb on its example image.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -126,7 +127,17 @@ else
   fail "the manual page carries version $version"
 fi
 
-# 4. The packages.
+# 4. make uninstall takes away every file make install put there.
+if make uninstall DESTDIR="$root" PROGRAM_DIR="$build" > "$work/uninstall.log" 2>&1 &&
+   [ -z "$(find "$root" -type f 2> /dev/null)" ]; then
+  pass "make uninstall removes the installed files"
+else
+  cat "$work/uninstall.log"
+  find "$root" -type f
+  fail "make uninstall removes the installed files"
+fi
+
+# 5. The packages, from the same build (cpack writes its own install manifest there).
 deb=$build/quarzel_${version}_$(dpkg --print-architecture).deb
 tgz=$build/quarzel-$version-Linux.tar.gz
 cpack_log=$work/cpack.log
