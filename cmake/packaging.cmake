@@ -5,7 +5,6 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT ${QUARZEL_MAINTAINER})
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
 
@@ -19,7 +18,6 @@ and then recolours the four-connected region around each start point the
 user types with a new colour from 0 to 9, showing the result each time.
 The fill keeps its pending positions on a bounded work stack of 10000
 entries and says so when the stack runs full.")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
 # A .deb installs below /usr; the tarball unpacks into a folder of its
 # own with the same tree below it.
