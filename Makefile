@@ -69,8 +69,8 @@ libcxx:
 	cmake --build --preset libcxx
 	ctest --preset libcxx
 
-# Build and install the program without the test tools, lint the manual
-# page, and make and check both packages.
+# Build and install the program without the test tools, run it, lint the
+# manual page, uninstall it, and make and check both packages.
 install-check:
 	tests/install/check_install.sh
 
@@ -88,6 +88,6 @@ tidy: configure
 	@echo "clang-tidy: no findings"
 
 clean:
-	rm -rf build build-program build-asan build-fuzz build-windows build-libcxx
+	rm -rf build build-program build-package build-asan build-fuzz build-windows build-libcxx
 
 FORCE:

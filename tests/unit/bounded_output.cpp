@@ -3,9 +3,8 @@
 // would fill the disk; past the bound the test process ends at once
 // with a message instead.
 
-#include <csignal>
 #include <algorithm>
-#include <cstdlib>
+#include <csignal>
 #include <string_view>
 
 #include <sys/resource.h>
