@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "image.h"
 #include "img_stck.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ constexpr long FILL_100_FROM_BOTTOM_RIGHT_POPS = 33244;
 
 void load_uniform(int size)
 {
-    const std::string path =
-        "/tmp/quarzel_bench_" + std::to_string(getpid()) + "_" + std::to_string(size) + ".txt";
+    const std::string path = scratch::file("uniform" + std::to_string(size) + ".txt");
     {
         std::ofstream file(path, std::ios::trunc);
         file << size << ' ' << size << '\n';

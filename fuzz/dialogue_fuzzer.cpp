@@ -22,8 +22,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
+
+#include "scratch_folder.h"
 
 int quarzel_main();
 
@@ -51,10 +52,9 @@ constexpr std::string_view COLOR_PROMPT_END = ". Enter the new color: ";
 constexpr std::string_view DIMENSIONS = "Dimensions: 8 x 12\n";
 constexpr std::string_view DONE = "All done.\n";
 
-const std::string stem = "/tmp/quarzel_dialogue_fuzz_" + std::to_string(getpid());
-const std::string image_path = stem + ".txt";
-const std::string input_path = stem + ".in";
-const std::string output_path = stem + ".out";
+const std::string image_path = scratch::file("image.txt");
+const std::string input_path = scratch::file("typed.in");
+const std::string output_path = scratch::file("shown.out");
 
 bool write_file(const std::string &path, const void *data, std::size_t size, const char *mode)
 {

@@ -5,17 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "image.h"
 #include "img_stck.h"
+#include "scratch_folder.h"
 
 namespace {
-
-std::string image_path()
-{
-    return "/tmp/quarzel_load_fuzz_" + std::to_string(getpid()) + ".txt";
-}
 
 bool write_file(const std::string &path, const std::uint8_t *data, std::size_t size)
 {
@@ -44,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const std::string path = image_path();
+    static const std::string path = scratch::file("image.txt");
     if (!write_file(path, data, size)) {
         return 0;
     }

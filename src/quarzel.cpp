@@ -171,11 +171,15 @@ input read_color(int &color)
     return read_int(color);
 }
 
-// Drop the rest of the current input line, the newline included.
+// Drop the rest of the current input line, its line end included. A
+// line ends at a LF or at a CR, so that answers typed with CR alone go
+// on after a bad one as answers typed with LF do. The LF of a CR LF pair
+// is left for the next read, which skips it as white space; looking for
+// it here would wait at a terminal for a key that may never come.
 input skip_line()
 {
     int c = std::getc(stdin);
-    while (c != EOF && c != '\n') {
+    while (c != EOF && c != '\n' && c != '\r') {
         c = std::getc(stdin);
     }
     return c == EOF ? end_of_input() : input::read;
@@ -231,12 +235,17 @@ void report(const char *what, int reason)
 }
 
 // Write out what standard output still holds. A write that failed then
-// or at any time before makes the run a failure, whatever status it
-// would have ended with.
+// or at any time before, to standard output or to standard error, makes
+// the run a failure, whatever status it would have ended with. The
+// reason for a failed write to standard error could only be written
+// there, so none is.
 int finish(int status)
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         report("write error", errno);
+        return 1;
+    }
+    if (std::ferror(stderr) != 0) {
         return 1;
     }
     return status;

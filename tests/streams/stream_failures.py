@@ -29,6 +29,8 @@ from bounded_run import run_bounded  # noqa: E402
 TIMEOUT = 30
 OUTPUT_LIMIT = 16 << 20
 PLUS = "3 3\n010\n101\n010\n"
+# A row one column short: the loader writes a line to the error stream.
+SHORT = "2 3\n01\n101\n"
 ANSWERS = b"plus.txt\n1,1\n5\n-1,-1\n"
 POINT = b"Enter the point at which the fill should start (x,y):"
 
@@ -75,6 +77,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "plus.txt"), "w") as f:
             f.write(PLUS)
+        with open(os.path.join(folder, "short.txt"), "w") as f:
+            f.write(SHORT)
         with open(os.path.join(folder, "big.txt"), "w") as f:
             f.write("100 100\n" + ("0" * 100 + "\n") * 100)
         os.mkdir(os.path.join(folder, "folder"))
@@ -128,9 +132,37 @@ def main():
             status, _, err = run(program, folder, stdout=out, preexec=limit_file_size)
             out.seek(0)
             written = out.read()
-        checks.expect("only the final flush fails", status=(status, 1),
+        checks.expect("only the final flush fails, SIGXFSZ ignored", status=(status, 1),
                       stderr=(err, b"quarzel: write error: File too large\n"),
                       written=(written, normal[:limit]))
+
+        # At SIGXFSZ's default the write past the limit ends the program,
+        # as SIGPIPE's does, before it can say anything.
+        def limit_file_size_only():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        with tempfile.TemporaryFile(dir=folder) as out:
+            status, _, err = run(program, folder, stdout=out, preexec=limit_file_size_only)
+            out.seek(0)
+            written = out.read()
+        checks.expect("a file size limit ends the program by SIGXFSZ, quietly",
+                      status=(status, -signal.SIGXFSZ), stderr=(err, b""), written=(written, normal[:limit]))
+
+        # The loader's line about the short row cannot be written.
+        short_session = b"short.txt\n-1,-1\n"
+        status, out, err = run(program, folder, data=short_session)
+        checks.expect("a short row reported on a working error stream", status=(status, 0),
+                      stderr=(err, b"Missing 1 columns on line 0.\n"), end=(out[-10:], b"All done.\n"))
+        with open("/dev/full", "wb") as full:
+            status, out, _ = run(program, folder, data=short_session, stderr=full)
+        checks.expect("standard error on a full disk", status=(status, 1), end=(out[-10:], b"All done.\n"))
+        status, out, _ = run(program, folder, data=short_session, stderr=subprocess.DEVNULL,
+                             preexec=lambda: os.close(2))
+        checks.expect("standard error closed", status=(status, 1), end=(out[-10:], b"All done.\n"))
+        with open("/dev/full", "wb") as full:
+            status, out, _ = run(program, folder, stderr=full)
+        checks.expect("standard error on a full disk, but nothing written to it", status=(status, 0),
+                      stdout=(out, normal))
 
         with open("/dev/full", "wb") as full:
             status, _, _ = run(program, folder, stdout=full, stderr=subprocess.DEVNULL,

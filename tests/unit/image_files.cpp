@@ -4,18 +4,16 @@
 
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
 #include "image.h"
+#include "scratch_folder.h"
 
 namespace {
 
 std::string write_temp_file(const std::string &text)
 {
-    // ctest runs tests side by side, each in a process of its own.
     static int serial = 0;
-    const std::string path = testing::TempDir() + "quarzel_image_" + std::to_string(getpid()) + "_" +
-                             std::to_string(++serial) + ".txt";
+    const std::string path = scratch::file("image" + std::to_string(++serial) + ".txt");
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
     return path;

@@ -1,0 +1,64 @@
+// A private folder for the files a test, fuzz or benchmark program writes.
+//
+// It is made below TMPDIR, or the system's temporary folder when TMPDIR
+// is unset, under a name chosen at random when the program starts, and
+// only its owner may enter it; mkdtemp fails rather than reuse anything
+// that is already there, so no file or link planted beforehand is ever
+// followed. It is removed, with everything in it, when the program ends
+// through exit or a return from main.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <stdlib.h>  // mkdtemp
+
+namespace scratch {
+
+inline std::string &folder_path()
+{
+    static std::string path;
+    return path;
+}
+
+inline void remove_folder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_path(), ignored);
+}
+
+// The folder's path, ending with a '/'. Ends the program when no folder
+// can be made, since nothing it does could then be trusted.
+inline const std::string &folder()
+{
+    std::string &path = folder_path();
+    if (path.empty()) {
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error) {
+            base = "/tmp";
+        }
+        std::string pattern = (base / "quarzel-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) == nullptr) {
+            std::perror("cannot make a private temporary folder");
+            std::exit(2);
+        }
+        path = std::string(name.data()) + "/";
+        std::atexit(remove_folder);
+    }
+    return path;
+}
+
+// The path of a file called name in the folder.
+inline std::string file(const std::string &name)
+{
+    return folder() + name;
+}
+
+}  // namespace scratch
