@@ -4,15 +4,19 @@
 # Warnings fail the build in CI.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 FUZZ_SECONDS ?= 60
-# Where make install puts the program; DESTDIR is passed through.
+# Where make install puts the program; DESTDIR is passed through. Both
+# may hold blanks.
 PREFIX ?= /usr/local
 # The program-only build that make run and make install use.
 PROGRAM_DIR ?= build-program
+# What the last make install installed, for make uninstall; outside the
+# build folders, so that make clean keeps it.
+INSTALL_RECORD ?= .install-record
 
 CONFIGURE = cmake -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) --preset
 
-.PHONY: all configure build run install uninstall test unit asan fuzz windows libcxx \
-        install-check bench tidy clean
+.PHONY: all configure build run install uninstall package setup test unit asan fuzz windows \
+        libcxx install-check bench tidy clean
 
 all: build
 
@@ -25,24 +29,36 @@ build: configure
 
 # The program alone: nothing but a compiler and CMake is needed.
 $(PROGRAM_DIR)/quarzel: FORCE
-	$(CONFIGURE) program -B $(PROGRAM_DIR) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(PROGRAM_DIR) --target quarzel
+	$(CONFIGURE) program -B "$(PROGRAM_DIR)" "-DCMAKE_INSTALL_PREFIX=$(PREFIX)"
+	cmake --build "$(PROGRAM_DIR)" --target quarzel
 
 run: $(PROGRAM_DIR)/quarzel
-	./$(PROGRAM_DIR)/quarzel
+	"./$(PROGRAM_DIR)/quarzel"
 
 install: $(PROGRAM_DIR)/quarzel
-	DESTDIR=$(DESTDIR) cmake --install $(PROGRAM_DIR)
+	packaging/install.sh install "$(INSTALL_RECORD)" "$(PROGRAM_DIR)" "$(DESTDIR)" "$(PREFIX)"
 
-# Removes what the last make install installed (give it the same DESTDIR).
+# Removes what the last make install installed, wherever that was; a
+# DESTDIR or PREFIX given here must be that install's own.
 uninstall:
-	@test -f $(PROGRAM_DIR)/install_manifest.txt || { echo "nothing was installed from $(PROGRAM_DIR)"; exit 1; }
-	while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$(DESTDIR)$$file"; done < $(PROGRAM_DIR)/install_manifest.txt
+	packaging/install.sh uninstall "$(INSTALL_RECORD)" \
+	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir "$(DESTDIR)") \
+	  $(if $(filter command line environment,$(origin PREFIX)),--prefix "$(PREFIX)")
+
+# The .deb, the .rpm, the Linux .tar.gz and the Windows .zip, into dist/.
+package:
+	packaging/make_packages.py --out dist
+
+# Installs what the tests need and the machine lacks (tests/packages.txt).
+setup:
+	tests/setup.sh
 
 # Every test: the static checks, the optimised build with valgrind, the
 # sanitizer build, a bounded run of each fuzz target, the Windows and
-# libc++ programs, and the installed program and its packages.
-test: tidy unit asan fuzz windows libcxx install-check
+# libc++ programs, and the installed program and its packages. setup
+# comes first, before anything is built.
+test: setup
+	$(MAKE) tidy unit asan fuzz windows libcxx install-check
 
 unit: build
 	ctest --preset release
@@ -72,7 +88,7 @@ libcxx:
 # Build and install the program without the test tools, run it, lint the
 # manual page, uninstall it, and make and check both packages.
 install-check:
-	tests/install/check_install.sh
+	timeout 900 tests/install/check_install.sh
 
 bench: build
 	./build/bench/fill_display_bench
@@ -88,6 +104,7 @@ tidy: configure
 	@echo "clang-tidy: no findings"
 
 clean:
-	rm -rf build build-program build-package build-asan build-fuzz build-windows build-libcxx
+	rm -rf build build-program build-package build-package-windows build-asan build-fuzz build-windows \
+	  build-libcxx dist
 
 FORCE:

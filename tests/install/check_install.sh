@@ -1,26 +1,40 @@
 #!/usr/bin/env bash
-# Install the program as a user would and check what lands, then make the
-# .deb and the .tar.gz and check them the same way:
-#   1. make install from a fresh program-only build into a DESTDIR, with
-#      the test tools hidden in a private mount namespace (as root);
+# Install the program as a user would, uninstall it, and make and check
+# the four packages:
+#   1. make install from a fresh program-only build, below a PREFIX and a
+#      DESTDIR that hold blanks, with the test tools hidden in a private
+#      mount namespace (as root);
 #   2. the installed program on the installed example image;
 #   3. the installed manual page, clean under mandoc -Tlint;
-#   4. make uninstall;
-#   5. cpack -G DEB and -G TGZ: the same files in both, the .deb's fields,
-#      and the program unpacked from the .deb on its example image.
+#   4. make uninstall: it leaves a file planted at the same path below the
+#      real prefix, refuses another DESTDIR, keeps a file changed since
+#      the install, works without the build folder, and removes the
+#      folders the install made;
+#   5. make package: the .deb, .rpm, .tar.gz and .zip hold the same files,
+#      lint clean, and the program from each runs the example (the .exe
+#      under wine);
+#   6. make package again, from a copy in a folder of another name a
+#      second later: the same bytes, and no path of either folder in any
+#      packaged file.
+# Every run of the program has a time limit and keeps a bounded amount of
+# its output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+repo=$(pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build=$work/build
-root=$work/root
-prefix=/usr
+root="$work/stage root"
+prefix="/opt/quarzel check $$"
+record=$work/install-record
 
 passed=0
 failed=0
 pass() { echo "ok: $1"; passed=$((passed + 1)); }
 fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
+# check NAME COMMAND...: passes when the command succeeds.
+check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
 
 version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no VERSION in CMakeLists.txt"; exit 1; }
@@ -44,10 +58,10 @@ hide_tools() {
 export -f hide_tools
 export work
 
+make_install=(make install "PREFIX=$prefix" "DESTDIR=$root" "PROGRAM_DIR=$build" "INSTALL_RECORD=$record")
 install_log=$work/install.log
 if unshare -m true 2> /dev/null; then
-  if unshare -m bash -c "set -e; hide_tools; make install PREFIX=$prefix DESTDIR=$root PROGRAM_DIR=$build" \
-       > "$install_log" 2>&1; then
+  if unshare -m bash -c 'set -e; hide_tools; "$@"' hide_tools "${make_install[@]}" > "$install_log" 2>&1; then
     pass "make install without the test tools"
   else
     cat "$install_log"
@@ -55,7 +69,7 @@ if unshare -m true 2> /dev/null; then
   fi
 else
   echo "note: no private mount namespace here (it needs root), so the test tools stay visible"
-  if make install PREFIX=$prefix DESTDIR="$root" PROGRAM_DIR="$build" > "$install_log" 2>&1; then
+  if "${make_install[@]}" > "$install_log" 2>&1; then
     pass "make install"
   else
     cat "$install_log"
@@ -72,22 +86,32 @@ else
 fi
 
 expected_files="bin/quarzel
+share/doc/quarzel/LICENSE
+share/doc/quarzel/NEWS.md
 share/doc/quarzel/README.md
 share/doc/quarzel/examples/coast.txt
 share/doc/quarzel/examples/plus.txt
 share/doc/quarzel/examples/sea64.txt
 share/man/man1/quarzel.1"
-installed=$( (cd "$root$prefix" 2> /dev/null && find . -type f | sed 's|^\./||' | sort) || true)
+listed() { (cd "$1" 2> /dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort) || true; }
+installed=$(listed "$root$prefix")
 if [ "$installed" = "$expected_files" ]; then
-  pass "installed files"
+  pass "make install puts every file exactly below the DESTDIR and PREFIX with blanks"
 else
-  printf 'installed:\n%s\nexpected:\n%s\n' "$installed" "$expected_files"
-  fail "installed files"
+  printf 'installed below %s:\n%s\nexpected:\n%s\n' "$root$prefix" "$installed" "$expected_files"
+  find "$work" -path "$work/build" -prune -o -type f -print
+  fail "make install puts every file exactly below the DESTDIR and PREFIX with blanks"
 fi
 
-# 2. A session on the installed example, byte for byte.
+# 2. A session on an installed example, byte for byte.
+# session_output IMAGE COMMAND...: the session's standard output, 64 KiB
+# of it at the most, with its standard error in $work/stderr, at most
+# 1 MiB (a longer write is killed by SIGXFSZ); the status is the
+# command's, and 124 when it ran past its time.
 session_output() {
-  printf '%s\n1,1\n0\n5\n-1,-1\n' "$2" | "$1"
+  local image=$1
+  shift
+  printf '%s\n1,1\n0\n5\n-1,-1\n' "$image" | (ulimit -f 1024; timeout 30 "$@" 2> "$work/stderr") | head -c 65536
 }
 expected_session="Enter image file name :Dimensions: 3 x 3
   0010
@@ -99,9 +123,14 @@ Pixel color is 0. Enter the new color: Dimensions: 3 x 3
   1151
   2010
 Enter the point at which the fill should start (x,y):All done."
+# check_session WHAT PROGRAM IMAGE [RUNNER...]: RUNNER, such as wine, runs
+# PROGRAM. The session runs in the image's folder, since a name typed
+# cannot hold the blanks that the folders' paths hold.
 check_session() {
   local what=$1 program=$2 image=$3 output status=0
-  output=$(session_output "$program" "$image" 2> "$work/stderr") || status=$?
+  shift 3
+  output=$(cd "$(dirname "$image")" && session_output "$(basename "$image")" "$@" "$program" | tr -d '\r') ||
+    status=$?
   if [ "$status" -eq 0 ] && [ "$output" = "$expected_session" ] && [ ! -s "$work/stderr" ]; then
     pass "$what"
   else
@@ -115,62 +144,199 @@ check_session "the installed program on the installed example" \
 
 # 3. The manual page.
 man_page=$root$prefix/share/man/man1/quarzel.1
-if lint=$(mandoc -Tlint -W style "$man_page" 2>&1) && [ -z "$lint" ]; then
+if lint=$(mandoc -Tlint "$man_page" 2>&1) && [ -z "$lint" ]; then
   pass "mandoc -Tlint finds nothing in quarzel.1"
 else
   echo "$lint"
   fail "mandoc -Tlint finds nothing in quarzel.1"
 fi
-if grep -q "^\.Os quarzel $version\$" "$man_page"; then
-  pass "the manual page carries version $version"
+check "the manual page describes version $version" grep -q "^$version\.\$" "$man_page"
+check "the manual page's example names the installed example" \
+  grep -qF "Enter image file name :$prefix/share/doc/quarzel/examples/plus.txt" "$man_page"
+
+# 4. make uninstall.
+planted=$prefix/bin/quarzel
+mkdir -p "$(dirname "$planted")"
+echo "not the installed program" > "$planted"
+trap 'rm -rf "$work" "$prefix"' EXIT
+
+status=0
+make uninstall DESTDIR=/elsewhere INSTALL_RECORD="$record" > "$work/refused.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ] && grep -qF "the last install was made with DESTDIR='$root'" "$work/refused.log" &&
+   [ "$(listed "$root$prefix")" = "$expected_files" ]; then
+  pass "make uninstall refuses a DESTDIR other than the install's, and removes nothing"
 else
-  fail "the manual page carries version $version"
+  cat "$work/refused.log"
+  fail "make uninstall refuses a DESTDIR other than the install's, and removes nothing"
 fi
 
-# 4. make uninstall takes away every file make install put there.
-if make uninstall DESTDIR="$root" PROGRAM_DIR="$build" > "$work/uninstall.log" 2>&1 &&
-   [ -z "$(find "$root" -type f 2> /dev/null)" ]; then
-  pass "make uninstall removes the installed files"
+changed=$root$prefix/share/doc/quarzel/README.md
+echo "my own notes" >> "$changed"
+rm -rf "$build"  # as make clean would
+status=0
+make uninstall INSTALL_RECORD="$record" > "$work/uninstall.log" 2>&1 || status=$?
+cat "$work/uninstall.log"
+check "make uninstall without DESTDIR succeeds after the build folder is gone" [ "$status" -eq 0 ]
+check "make uninstall of a staged install leaves the file planted below the real prefix" \
+  [ "$(cat "$planted")" = "not the installed program" ]
+if [ "$(listed "$root")" = "opt/quarzel check $$/share/doc/quarzel/README.md" ] &&
+   grep -qF "left, changed since it was installed: $changed" "$work/uninstall.log" &&
+   grep -qF "removed: $root$prefix/bin/quarzel" "$work/uninstall.log"; then
+  pass "make uninstall removes the installed files, keeps the changed one and names it"
 else
-  cat "$work/uninstall.log"
-  find "$root" -type f
-  fail "make uninstall removes the installed files"
+  listed "$root"
+  fail "make uninstall removes the installed files, keeps the changed one and names it"
+fi
+left_folders=$(find "$root" -type d | LC_ALL=C sort)
+expected_folders=$(printf '%s\n' "$root" "$root/opt" "$root$prefix" "$root$prefix/share" "$root$prefix/share/doc" \
+                     "$root$prefix/share/doc/quarzel" | LC_ALL=C sort)
+if [ "$left_folders" = "$expected_folders" ] &&
+   grep -qF "removed folder: $root$prefix/share/man/man1" "$work/uninstall.log" &&
+   grep -qF "left folder, not empty: $root$prefix/share/doc/quarzel" "$work/uninstall.log"; then
+  pass "make uninstall removes the folders it made once empty, and names those it left"
+else
+  printf 'left:\n%s\n' "$left_folders"
+  fail "make uninstall removes the folders it made once empty, and names those it left"
+fi
+rm -rf "$root"
+status=0
+make uninstall INSTALL_RECORD="$record" > "$work/again.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ] && grep -q "nothing to uninstall" "$work/again.log"; then
+  pass "a second make uninstall says there is nothing to uninstall"
+else
+  cat "$work/again.log"
+  fail "a second make uninstall says there is nothing to uninstall"
 fi
 
-# 5. The packages, from the same build (cpack writes its own install manifest there).
-deb=$build/quarzel_${version}_$(dpkg --print-architecture).deb
-tgz=$build/quarzel-$version-Linux.tar.gz
-cpack_log=$work/cpack.log
-if (cd "$build" && cpack -G DEB && cpack -G TGZ) > "$cpack_log" 2>&1 && [ -f "$deb" ] && [ -f "$tgz" ]; then
-  pass "cpack makes $(basename "$deb") and $(basename "$tgz")"
+# 5. The packages.
+dist=$work/dist
+package_log=$work/package.log
+if timeout 600 packaging/make_packages.py --out "$dist" > "$package_log" 2>&1; then
+  pass "make package"
 else
-  cat "$cpack_log"
-  ls "$build"
-  fail "cpack makes both packages"
+  cat "$package_log"
+  fail "make package"
 fi
-if [ -f "$deb" ] && [ -f "$tgz" ]; then
-  deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
-  tgz_files=$(tar -tzf "$tgz" | grep -v '/$' | sed "s|^quarzel-$version-Linux/||" | sort)
-  if [ "$deb_files" = "$expected_files" ] && [ "$tgz_files" = "$expected_files" ]; then
-    pass "both packages hold the installed files"
-  else
-    printf 'deb:\n%s\ntar.gz:\n%s\n' "$deb_files" "$tgz_files"
-    fail "both packages hold the installed files"
-  fi
-  field() { dpkg-deb -f "$deb" "$1"; }
-  if [ "$(field Package)" = quarzel ] && [ "$(field Version)" = "$version" ] &&
-     [ -n "$(field Maintainer)" ] && [ "$(field Section)" = graphics ] &&
-     [ "$(field Description | wc -l)" -ge 3 ] && field Depends | grep -q 'libc6 (>='; then
-    pass "the .deb's fields"
-  else
-    dpkg-deb -f "$deb"
-    fail "the .deb's fields"
-  fi
-  unpacked=$work/unpacked
-  dpkg-deb -x "$deb" "$unpacked"
-  check_session "the program unpacked from the .deb on its example" \
-    "$unpacked/usr/bin/quarzel" "$unpacked/usr/share/doc/quarzel/examples/plus.txt"
+commit_time=$(git log -1 --format=%ct 2> /dev/null || true)
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ -n "$commit_time" ]; then
+  check "the packages' time is the last commit's" grep -qx "SOURCE_DATE_EPOCH=$commit_time" "$package_log"
 fi
+architecture=$(dpkg --print-architecture)
+machine=$(uname -m)
+deb=$dist/quarzel_${version}_$architecture.deb
+rpm=$dist/quarzel-$version-1.$machine.rpm
+tgz=$dist/quarzel-$version-Linux.tar.gz
+zip=$dist/quarzel-$version-windows-x86_64.zip
+for package in "$deb" "$rpm" "$tgz" "$zip"; do
+  check "make package makes $(basename "$package")" [ -f "$package" ]
+done
+
+unpacked=$work/unpacked
+mkdir -p "$unpacked/deb" "$unpacked/rpm" "$unpacked/tgz" "$unpacked/zip"
+dpkg-deb -x "$deb" "$unpacked/deb"
+(cd "$unpacked/rpm" && rpm2cpio "$rpm" | cpio -idm --quiet)
+tar -xzf "$tgz" -C "$unpacked/tgz"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$unpacked/zip"
+
+# Every package holds these, each in its own conventional place for the
+# licence and the news.
+common="bin/quarzel
+share/doc/quarzel/README.md
+share/doc/quarzel/examples/coast.txt
+share/doc/quarzel/examples/plus.txt
+share/doc/quarzel/examples/sea64.txt
+share/man/man1/quarzel.1.gz"
+sorted() { LC_ALL=C sort; }
+expect_files() {
+  local what=$1 actual=$2 expected=$3
+  if [ "$actual" = "$expected" ]; then
+    pass "$what"
+  else
+    printf 'holds:\n%s\nexpected:\n%s\n' "$actual" "$expected"
+    fail "$what"
+  fi
+}
+expect_files "the .deb holds the files, with the licence as its copyright and the news as its changelog" \
+  "$(listed "$unpacked/deb/usr")" \
+  "$(printf '%s\nshare/doc/quarzel/copyright\nshare/doc/quarzel/changelog.gz\n' "$common" | sorted)"
+expect_files "the .rpm holds the same files, with the licence where RPM keeps licences" \
+  "$(listed "$unpacked/rpm/usr")" \
+  "$(printf '%s\nshare/doc/quarzel/NEWS.md\nshare/licenses/quarzel/LICENSE\n' "$common" | sorted)"
+expect_files "the .tar.gz holds the same files in a folder of its own" \
+  "$(listed "$unpacked/tgz/quarzel-$version-Linux")" \
+  "$(printf '%s\nshare/doc/quarzel/NEWS.md\nshare/doc/quarzel/LICENSE\n' "$common" | sorted)"
+expect_files "the .zip holds the Windows program, the manual as text and the same documents" \
+  "$(listed "$unpacked/zip/quarzel-$version-windows-x86_64")" \
+  "$(printf '%s\n' quarzel.exe quarzel.txt README.md NEWS.md LICENSE examples/coast.txt examples/plus.txt \
+     examples/sea64.txt | sorted)"
+
+licence_body=$(sed -n '/^Permission is hereby granted/,$p' LICENSE | tr -s ' \n' '  ')
+check "the .deb's copyright carries the MIT licence" \
+  [ "$(sed -n '/Permission is hereby granted/,$p' "$unpacked/deb/usr/share/doc/quarzel/copyright" |
+       sed -e 's/^ //' -e '/^\.$/d' | tr -s ' \n' '  ')" = "$licence_body" ]
+check "the .rpm's LICENSE is the project's" cmp -s LICENSE "$unpacked/rpm/usr/share/licenses/quarzel/LICENSE"
+check "the .tar.gz's LICENSE is the project's" \
+  cmp -s LICENSE "$unpacked/tgz/quarzel-$version-Linux/share/doc/quarzel/LICENSE"
+check "the .zip's LICENSE is the project's" cmp -s LICENSE "$unpacked/zip/quarzel-$version-windows-x86_64/LICENSE"
+check "the .deb's changelog is Debian's form of NEWS.md" \
+  sh -c "zcat '$unpacked/deb/usr/share/doc/quarzel/changelog.gz' | head -n 1 | grep -qx 'quarzel ($version) unstable; urgency=medium'"
+check "the .rpm carries version $version" [ "$(rpm -qp --queryformat '%{VERSION}' "$rpm")" = "$version" ]
+check "the .deb carries version $version" [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
+
+lintian_out=$(lintian -I --pedantic "$deb" 2>&1 || true)
+if ! printf '%s\n' "$lintian_out" | grep -E '^[EW]: |hardening-|binary-has-unneeded-section'; then
+  pass "lintian -I finds no error, warning, hardening or unneeded-section tag in the .deb"
+else
+  fail "lintian -I finds no error, warning, hardening or unneeded-section tag in the .deb"
+fi
+rpmlint_out=$(rpmlint "$rpm" 2> /dev/null || true)
+if ! printf '%s\n' "$rpmlint_out" | grep ': E: ' | grep -v ': E: no-signature$'; then
+  pass "rpmlint finds no error in the .rpm but the missing signature"
+else
+  fail "rpmlint finds no error in the .rpm but the missing signature"
+fi
+
+check_session "the program from the .deb on its example" \
+  "$unpacked/deb/usr/bin/quarzel" "$unpacked/deb/usr/share/doc/quarzel/examples/plus.txt"
+check_session "the program from the .rpm on its example" \
+  "$unpacked/rpm/usr/bin/quarzel" "$unpacked/rpm/usr/share/doc/quarzel/examples/plus.txt"
+check_session "the program from the .tar.gz on its example" \
+  "$unpacked/tgz/quarzel-$version-Linux/bin/quarzel" \
+  "$unpacked/tgz/quarzel-$version-Linux/share/doc/quarzel/examples/plus.txt"
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# A new prefix reports every step it takes; only a failure matters.
+timeout 300 /usr/lib/wine/wine64 wineboot --init > "$work/wineboot.log" 2>&1 || cat "$work/wineboot.log"
+zip_top=$unpacked/zip/quarzel-$version-windows-x86_64
+check_session "the program from the .zip on its example, under wine" "$zip_top/quarzel.exe" \
+  "$zip_top/examples/plus.txt" /usr/lib/wine/wine64
+wineserver -k 2> /dev/null || true
+
+# 6. The same packages from a copy of the same source in another folder,
+# a second later. Its time comes from SOURCE_DATE_EPOCH, as a user's would.
+copy="$work/second copy"
+mkdir -p "$copy"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
+sleep 1
+epoch=$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$package_log")
+if (cd "$copy" && SOURCE_DATE_EPOCH=$epoch timeout 600 packaging/make_packages.py --out "$copy/dist") \
+     > "$work/package2.log" 2>&1; then
+  pass "make package in a folder with a blank in its name"
+else
+  cat "$work/package2.log"
+  fail "make package in a folder with a blank in its name"
+fi
+same=true
+for package in "$deb" "$rpm" "$tgz" "$zip"; do
+  other=$copy/dist/$(basename "$package")
+  if ! difference=$(cmp "$package" "$other" 2>&1); then
+    echo "$difference"
+    same=false
+  fi
+done
+check "the packages made twice are the same bytes" $same
+leaked=$(grep -rlaF -e "$repo" -e "$copy" -e "$work" "$unpacked" 2> /dev/null || true)
+check "no packaged file holds the path of a build folder" [ -z "$leaked" ]
+[ -z "$leaked" ] || echo "$leaked"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

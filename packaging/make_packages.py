@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""Make the four packages of quarzel into dist/, the same bytes every time.
+
+usage: make_packages.py [--out DIR]
+
+From fresh program-only builds (build-package/, and build-package-windows/
+cross-compiled with MinGW-w64) it makes:
+
+  quarzel_VERSION_ARCH.deb            Debian package, below /usr
+  quarzel-VERSION-1.ARCH.rpm          RPM, below /usr
+  quarzel-VERSION-Linux.tar.gz        the same tree in a folder of its own
+  quarzel-VERSION-windows-x86_64.zip  quarzel.exe with the same documents
+
+Every package holds the program, its manual page, the README, the news,
+the licence and the example images. Two runs from the same commit give
+the same bytes: every time stamp is SOURCE_DATE_EPOCH, which is the last
+commit's time unless it is set already; every member has a fixed owner,
+mode and place in its archive; and no path of the build folder is
+packaged. It needs CMake, Ninja, g++, MinGW-w64, mandoc, dpkg-dev and rpm.
+"""
+
+import argparse
+import gzip
+import hashlib
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import textwrap
+import time
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+NAME = "quarzel"
+MAINTAINER = "quarzel developers <quarzel@users.noreply.invalid>"
+SUMMARY = "interactive flood fill of a small image of digits at the console"
+DESCRIPTION = """\
+quarzel asks for the name of a text image file of digits, shows the grid,
+and then recolours the four-connected region around each start point the
+user types with a new colour from 0 to 9, showing the result each time.
+The fill keeps its pending positions on a bounded work stack of 10000
+entries and says so when the stack runs full."""
+COPYRIGHT_HOLDER = "the quarzel developers"
+
+
+class PackagingError(Exception):
+    pass
+
+
+def run(command, **options):
+    try:
+        return subprocess.run(command, check=True, **options)
+    except FileNotFoundError:
+        raise PackagingError(f"{command[0]}: not found; make_packages.py --help names what it needs")
+    except subprocess.CalledProcessError as e:
+        raise PackagingError(f"{' '.join(command)} failed with status {e.returncode}")
+
+
+def source_date_epoch():
+    """The user's SOURCE_DATE_EPOCH, else the last commit's time."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        value = os.environ["SOURCE_DATE_EPOCH"]
+        if not value.isdigit():
+            raise PackagingError(f"SOURCE_DATE_EPOCH={value} is not a whole number of seconds")
+        return int(value)
+    try:
+        out = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], check=True,
+                             capture_output=True, text=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        out = ""
+    if not out.isdigit():
+        raise PackagingError("not a git checkout: set SOURCE_DATE_EPOCH to the time of the source")
+    return int(out)
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        found = re.search(r"^\s*VERSION\s+([0-9.]+)\s*$", f.read(), re.M)
+    if not found:
+        raise PackagingError("no VERSION in CMakeLists.txt")
+    return found.group(1)
+
+
+def news_entries():
+    """NEWS.md's releases, newest first: (version, date, [item, ...])."""
+    entries = []
+    with open(os.path.join(ROOT, "NEWS.md")) as f:
+        for line in f:
+            heading = re.match(r"^## (\S+) \((\d{4}-\d{2}-\d{2})\)\s*$", line)
+            if heading:
+                entries.append((heading.group(1), heading.group(2), []))
+            elif entries and line.startswith("- "):
+                entries[-1][2].append(line[2:].strip())
+            elif entries and entries[-1][2] and line.startswith("  ") and line.strip():
+                entries[-1][2][-1] += " " + line.strip()
+    return entries
+
+
+def build(preset, env):
+    folder = os.path.join(ROOT, f"build-{preset}")
+    shutil.rmtree(folder, ignore_errors=True)
+    run(["cmake", "--preset", preset], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", folder], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
+    # The files are laid out below stage as below the prefix; the build
+    # has already written that prefix into the manual page.
+    stage = os.path.join(folder, "stage")
+    run(["cmake", "--install", folder, "--prefix", stage], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
+    return folder, stage
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def gzipped(data):
+    """gzip at its best, with no name and no time in the header."""
+    return gzip.compress(data, compresslevel=9, mtime=0)
+
+
+def stripped(program, strip, env):
+    """The program without its symbols, and without the sections that say
+    only which compiler made it."""
+    with tempfile.TemporaryDirectory() as work:
+        copy = os.path.join(work, os.path.basename(program))
+        shutil.copyfile(program, copy)
+        run([strip, "--remove-section=.comment", "--remove-section=.note", copy], env=env)
+        return read(copy)
+
+
+# A tree is a dict of relative path -> (bytes, mode); folders are implied.
+
+def linux_tree(stage, env):
+    usr = stage
+    doc = f"share/doc/{NAME}"
+    tree = {
+        f"bin/{NAME}": (stripped(os.path.join(usr, "bin", NAME), "strip", env), 0o755),
+        f"share/man/man1/{NAME}.1.gz": (gzipped(read(os.path.join(usr, "share/man/man1", f"{NAME}.1"))), 0o644),
+    }
+    for name in ("README.md", "NEWS.md", "LICENSE"):
+        tree[f"{doc}/{name}"] = (read(os.path.join(usr, doc, name)), 0o644)
+    for name in sorted(os.listdir(os.path.join(usr, doc, "examples"))):
+        tree[f"{doc}/examples/{name}"] = (read(os.path.join(usr, doc, "examples", name)), 0o644)
+    return tree
+
+
+def folders_of(paths):
+    folders = set()
+    for path in paths:
+        parts = path.split("/")[:-1]
+        for i in range(1, len(parts) + 1):
+            folders.add("/".join(parts[:i]))
+    return sorted(folders)
+
+
+def write_tree(top, tree, epoch):
+    """Lay the tree out below top with fixed modes and times."""
+    for path, (data, mode) in tree.items():
+        target = os.path.join(top, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
+        os.chmod(target, mode)
+    for dirpath, _, filenames in os.walk(top):
+        os.chmod(dirpath, 0o755)
+        for name in filenames + [""]:
+            os.utime(os.path.join(dirpath, name), (epoch, epoch))
+
+
+def debian_changelog(entries):
+    out = []
+    for version, date, items in entries:
+        out.append(f"{NAME} ({version}) unstable; urgency=medium\n\n")
+        for item in items:
+            out.append(textwrap.fill(item, 78, initial_indent="  * ", subsequent_indent="    ",
+                                      break_on_hyphens=False) + "\n")
+        when = time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.strptime(date, "%Y-%m-%d"))
+        out.append(f"\n -- {MAINTAINER}  {when}\n\n")
+    return "".join(out).rstrip("\n").encode() + b"\n"
+
+
+def debian_copyright(licence):
+    body = licence.decode().split("Permission is hereby granted", 1)[1]
+    text = "Permission is hereby granted" + body
+    paragraphs = [textwrap.dedent(p).strip() for p in text.split("\n\n")]
+    formatted = "\n .\n".join("\n".join(" " + line for line in p.splitlines()) for p in paragraphs)
+    return (f"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+            f"Upstream-Name: {NAME}\n\n"
+            f"Files: *\n"
+            f"Copyright: 2026 {COPYRIGHT_HOLDER}\n"
+            f"License: Expat\n\n"
+            f"License: Expat\n{formatted}\n").encode()
+
+
+def make_deb(tree, version, epoch, work, out, env):
+    doc = f"share/doc/{NAME}"
+    files = {path: entry for path, entry in tree.items()
+             if path not in (f"{doc}/LICENSE", f"{doc}/NEWS.md")}
+    files[f"{doc}/copyright"] = (debian_copyright(tree[f"{doc}/LICENSE"][0]), 0o644)
+    files[f"{doc}/changelog.gz"] = (gzipped(debian_changelog(news_entries())), 0o644)
+    top = os.path.join(work, "deb")
+    write_tree(os.path.join(top, "usr"), files, epoch)
+
+    # dpkg-shlibdeps reads a source package's control file.
+    source = os.path.join(work, "shlibdeps")
+    os.makedirs(os.path.join(source, "debian"))
+    with open(os.path.join(source, "debian", "control"), "w") as f:
+        f.write(f"Source: {NAME}\n\nPackage: {NAME}\nArchitecture: any\n")
+    found = run(["dpkg-shlibdeps", "-O", "-e", os.path.join(top, "usr", "bin", NAME)], cwd=source, env=env,
+                capture_output=True, text=True).stdout
+    depends = found.strip().split("shlibs:Depends=", 1)[1]
+    architecture = run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+    installed_kib = sum((len(data) + 1023) // 1024 for data, _ in files.values())
+    description = "\n".join(" " + line for line in DESCRIPTION.splitlines())
+    control = (f"Package: {NAME}\nVersion: {version}\nArchitecture: {architecture}\n"
+               f"Maintainer: {MAINTAINER}\nInstalled-Size: {installed_kib}\nDepends: {depends}\n"
+               f"Section: graphics\nPriority: optional\nDescription: {SUMMARY}\n{description}\n")
+    md5sums = "".join(f"{hashlib.md5(files[path][0]).hexdigest()}  usr/{path}\n" for path in sorted(files))
+    write_tree(os.path.join(top, "DEBIAN"), {"control": (control.encode(), 0o644),
+                                             "md5sums": (md5sums.encode(), 0o644)}, epoch)
+    os.utime(top, (epoch, epoch))
+    deb = os.path.join(out, f"{NAME}_{version}_{architecture}.deb")
+    run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", top, deb], env=env, stdout=subprocess.DEVNULL)
+    return deb
+
+
+def make_rpm(tree, version, epoch, out, env):
+    doc = f"share/doc/{NAME}"
+    licence = f"share/licenses/{NAME}/LICENSE"
+    files = {path: entry for path, entry in tree.items() if path != f"{doc}/LICENSE"}
+    files[licence] = tree[f"{doc}/LICENSE"]
+    machine = os.uname().machine
+    changelog = []
+    for entry_version, date, items in news_entries():
+        when = time.strftime("%a %b %d %Y", time.strptime(date, "%Y-%m-%d"))
+        changelog.append(f"* {when} {MAINTAINER} - {entry_version}-1")
+        changelog += [textwrap.fill(item, 78, initial_indent="- ", subsequent_indent="  ",
+                                   break_on_hyphens=False) for item in items]
+        changelog.append("")
+    listed = []
+    for path in sorted(files):
+        mark = "%license " if path == licence else "%doc " if path.startswith(doc + "/") else ""
+        listed.append(f"{mark}/usr/{path}")
+    # rpmbuild's own scripts do not quote every path, so it works in a
+    # temporary folder, whose name holds no blank.
+    with tempfile.TemporaryDirectory(prefix="quarzel-rpm-") as work:
+        tree_top = os.path.join(work, "tree")
+        write_tree(os.path.join(tree_top, "usr"), files, epoch)
+        spec = os.path.join(work, f"{NAME}.spec")
+        with open(spec, "w") as f:
+            f.write(f"""Name: {NAME}
+Version: {version}
+Release: 1
+Summary: {SUMMARY[0].upper() + SUMMARY[1:]}
+License: MIT
+Group: Applications/Graphics
+Packager: {MAINTAINER}
+BuildArch: {machine}
+
+%description
+{DESCRIPTION}
+
+%install
+cp -a {tree_top}/. %{{buildroot}}/
+
+%files
+%defattr(0644,root,root,0755)
+%attr(0755,root,root) /usr/bin/{NAME}
+%dir /usr/share/doc/{NAME}
+%dir /usr/share/doc/{NAME}/examples
+%dir /usr/share/licenses/{NAME}
+""" + "\n".join(line for line in listed if line != f"/usr/bin/{NAME}") + """
+
+%changelog
+""" + "\n".join(changelog) + "\n")
+        defines = {
+            "_topdir": work,
+            "_build_id_links": "none",
+            "debug_package": "%{nil}",
+            "__os_install_post": "%{nil}",
+            "use_source_date_epoch_as_buildtime": "1",
+            "clamp_mtime_to_source_date_epoch": "1",
+            "_buildhost": "reproducible",
+            "_binary_payload": "w9.gzdio",
+        }
+        command = ["rpmbuild", "--quiet", "--nodeps", "-bb", spec]
+        for macro, value in defines.items():
+            command[1:1] = ["--define", f"{macro} {value}"]
+        run(command, env=env, stdout=subprocess.DEVNULL)
+        built = os.path.join(work, "RPMS", machine, f"{NAME}-{version}-1.{machine}.rpm")
+        rpm = os.path.join(out, os.path.basename(built))
+        shutil.copyfile(built, rpm)
+    return rpm
+
+
+def tar_member(name, epoch, mode, size=0, folder=False):
+    info = tarfile.TarInfo(name)
+    info.type = tarfile.DIRTYPE if folder else tarfile.REGTYPE
+    info.mode = mode
+    info.size = size
+    info.mtime = epoch
+    info.uid = info.gid = 0
+    info.uname = info.gname = "root"
+    return info
+
+
+def make_tgz(tree, version, epoch, out):
+    top = f"{NAME}-{version}-Linux"
+    data = io.BytesIO()
+    with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        tar.addfile(tar_member(top + "/", epoch, 0o755, folder=True))
+        for folder in folders_of(tree):
+            tar.addfile(tar_member(f"{top}/{folder}/", epoch, 0o755, folder=True))
+        for path in sorted(tree):
+            content, mode = tree[path]
+            tar.addfile(tar_member(f"{top}/{path}", epoch, mode, len(content)), io.BytesIO(content))
+    tgz = os.path.join(out, f"{top}.tar.gz")
+    with open(tgz, "wb") as f:
+        f.write(gzipped(data.getvalue()))
+    return tgz
+
+
+def manual_as_text(page, version, env):
+    """The manual page as plain text, its footer naming the program."""
+    shown = run(["mandoc", "-Tascii", f"-Ios={NAME} {version}", page], env=env, capture_output=True).stdout
+    return re.sub(rb".\x08", b"", shown)
+
+
+def make_zip(windows_stage, linux_tree_files, version, epoch, env):
+    doc = f"share/doc/{NAME}"
+    program = os.path.join(windows_stage, "bin", f"{NAME}.exe")
+    tree = {
+        f"{NAME}.exe": (stripped(program, "x86_64-w64-mingw32-strip", env), 0o755),
+        f"{NAME}.txt": (manual_as_text(os.path.join(windows_stage, "share/man/man1", f"{NAME}.1"), version, env),
+                        0o644),
+    }
+    for path, entry in linux_tree_files.items():
+        if path.startswith(doc + "/"):
+            tree[path[len(doc) + 1:]] = entry
+    return tree
+
+
+def write_zip(tree, version, epoch, out):
+    top = f"{NAME}-{version}-windows-x86_64"
+    # A ZIP keeps local times from 1980 on, in two-second steps.
+    stamp = time.gmtime(max(epoch, 315532800))[:6]
+    path = os.path.join(out, f"{top}.zip")
+    with zipfile.ZipFile(path, "w") as archive:
+        names = [f"{folder}/" for folder in folders_of(tree)] + sorted(tree)
+        entries = [(top + "/", None, 0o755)] + [
+            (f"{top}/{name}", None if name.endswith("/") else tree[name][0],
+             0o755 if name.endswith("/") else tree[name][1]) for name in names]
+        for name, data, mode in sorted(entries):
+            info = zipfile.ZipInfo(name, stamp)
+            info.create_system = 3  # Unix, so that the modes below count
+            if data is None:
+                info.external_attr = (0o040000 | mode) << 16 | 0x10
+                archive.writestr(info, b"")
+            else:
+                info.external_attr = (0o100000 | mode) << 16
+                info.compress_type = zipfile.ZIP_DEFLATED
+                archive.writestr(info, data, compresslevel=9)
+    return path
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", default=os.path.join(ROOT, "dist"), help="where the packages go (default: dist/)")
+    args = parser.parse_args()
+
+    epoch = source_date_epoch()
+    version = project_version()
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch), LC_ALL="C", TZ="UTC")
+    out = os.path.abspath(args.out)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+
+    linux_folder, linux_stage = build("package", env)
+    _, windows_stage = build("package-windows", env)
+    tree = linux_tree(linux_stage, env)
+    work = os.path.join(linux_folder, "packages")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    made = [
+        make_deb(tree, version, epoch, work, out, env),
+        make_rpm(tree, version, epoch, out, env),
+        make_tgz(tree, version, epoch, out),
+        write_zip(make_zip(windows_stage, tree, version, epoch, env), version, epoch, out),
+    ]
+    print(f"SOURCE_DATE_EPOCH={epoch}")
+    for path in made:
+        print(os.path.relpath(path, os.getcwd()))
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except PackagingError as e:
+        print(f"make_packages.py: {e}", file=sys.stderr)
+        sys.exit(1)

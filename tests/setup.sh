@@ -1,0 +1,49 @@
+#!/bin/sh
+# Install what the tests need and this machine lacks: the packages of
+# tests/packages.txt. On a Debian-family system they come from apt-get,
+# as root or through sudo; elsewhere, or without the rights, this stops
+# before anything is built, with one message naming what is missing.
+set -eu
+list=$(dirname "$0")/packages.txt
+[ -r "$list" ] || { echo "setup.sh: cannot read $list" >&2; exit 1; }
+packages=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{print $1}')
+
+missing=
+if command -v dpkg-query > /dev/null 2>&1 && command -v apt-get > /dev/null 2>&1; then
+  for package in $packages; do
+    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "ok installed" || missing="$missing $package"
+  done
+  [ -n "$missing" ] || exit 0
+  if [ "$(id -u)" -eq 0 ]; then
+    run_as_root=
+  elif command -v sudo > /dev/null 2>&1 && sudo -n true 2> /dev/null; then
+    run_as_root="sudo -n"
+  elif command -v sudo > /dev/null 2>&1 && [ -t 0 ]; then
+    run_as_root=sudo
+  else
+    echo "make test needs these packages, which are not installed:$missing" >&2
+    echo "Install them as root: apt-get install$missing (the list is $list)" >&2
+    exit 1
+  fi
+  echo "installing what the tests need:$missing"
+  $run_as_root apt-get update
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $run_as_root apt-get install -y --no-install-recommends $missing
+  exit 0
+fi
+
+# Not Debian: look for each package's command or file instead.
+sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | {
+  while read -r package probe; do
+    case $probe in
+      /*) found=$(ls -d $probe 2> /dev/null | head -n 1) ;;
+      *) found=$(command -v "$probe" 2> /dev/null || true) ;;
+    esac
+    [ -n "$found" ] || missing="$missing $package ($probe)"
+  done
+  if [ -n "$missing" ]; then
+    echo "make test needs what these Debian packages provide, and this system lacks it:$missing" >&2
+    echo "Install your system's equivalents (the list is $list), then run make test again." >&2
+    exit 1
+  fi
+}
