@@ -27,8 +27,9 @@ constexpr int CARRIAGE_RETURN = 13;
 constexpr int END_OF_TEXT = 26;
 constexpr int NO_MORE_TEXT = EOF;
 
-// The file's buffer. The stream hands on whatever a read brings, so an
-// image arriving through a pipe is loaded as soon as its last row is in.
+// The file stream's buffer, in static storage like the grid, so that a
+// load allocates nothing. A line of any length is still one line, since
+// the loader reads the stream character by character.
 std::array<char, 512> linebuffer;
 
 struct text_reader {
@@ -205,7 +206,7 @@ void load_row(text_reader &in, int row)
 int read_failed(const text_reader &in)
 {
     std::fprintf(stderr, "Error reading data file: %s\n", std::strerror(in.error));
-    return -1;
+    return LOAD_FAILED;
 }
 
 int load(text_reader &in)
@@ -217,15 +218,15 @@ int load(text_reader &in)
     }
     if (!has_header) {
         std::fputs("Missing header line in data file\n", stderr);
-        return -1;
+        return LOAD_FAILED;
     }
     if (!header_fits) {
         std::fputs("Image dimensions too large in data file\n", stderr);
-        return -1;
+        return LOAD_FAILED;
     }
     if (xmax < 0 || ymax < 0 || xmax > MAXROWS || ymax > MAXCOLS) {
         std::fprintf(stderr, "Invalid image dimensions(%d, %d).\n", xmax, ymax);
-        return -1;
+        return LOAD_FAILED;
     }
     int row = 0;
     // A failed read ends the text, and so the rows.
@@ -248,21 +249,23 @@ bool inside(int x, int y)
            static_cast<unsigned>(y) < static_cast<unsigned>(ymax);
 }
 
-// The display keeps the text of every row between calls, and write_pixel
-// marks a row stale when it changes it, so that a display renders again
-// only the rows changed since the last one.
+// The display keeps its whole text between calls: the dimensions line,
+// then every row. write_pixel marks a row stale when it changes it, and
+// a display renders again only the rows changed since the last one, then
+// hands the whole text to standard output in one write.
 
 // A pixel takes up to 11 characters ("-2147483648").
 constexpr std::size_t INT_CHARS = 11;
 constexpr std::size_t ROW_CHARS = 3 + MAXCOLS * INT_CHARS + 1;
+constexpr std::size_t DIMENSIONS_CHARS = 12 + INT_CHARS + 3 + INT_CHARS + 1;
 
-struct row_text {
-    std::array<char, ROW_CHARS> text;
-    std::size_t size;
-};
-
-std::array<row_text, MAXROWS> shown_rows;
+std::array<char, DIMENSIONS_CHARS + MAXROWS * ROW_CHARS> shown;
+std::size_t shown_size = 0;
+// Where each row's text starts in shown; the entry after the last row's
+// is the end of the text.
+std::array<std::size_t, MAXROWS + 1> row_start;
 std::array<bool, MAXROWS> row_stale;
+bool layout_stale = true;  // after a load: the whole text is made anew
 
 char *put_int(char *out, int value)
 {
@@ -300,34 +303,73 @@ char *put_pixels(char *out, const int *pixels, int count)
     return out;
 }
 
-void render_row(int row)
+// Write row's text, from its index to its newline, at out; give its end.
+char *put_row(char *out, int row)
 {
-    char *start = shown_rows[row].text.data();
-    char *out = put_row_index(start, row);
+    out = put_row_index(out, row);
     out = put_pixels(out, screen[row].data(), ymax);
     *out++ = '\n';
-    shown_rows[row].size = static_cast<std::size_t>(out - start);
     row_stale[row] = false;
+    return out;
+}
+
+void lay_out_display()
+{
+    static constexpr std::string_view dimensions = "Dimensions: ";
+    char *const start = shown.data();
+    char *out = std::copy(dimensions.begin(), dimensions.end(), start);
+    out = put_int(out, xmax);
+    out = std::copy_n(" x ", 3, out);
+    out = put_int(out, ymax);
+    *out++ = '\n';
+    for (int row = 0; row < xmax; ++row) {
+        row_start[row] = static_cast<std::size_t>(out - start);
+        out = put_row(out, row);
+    }
+    shown_size = static_cast<std::size_t>(out - start);
+    row_start[xmax] = shown_size;
+    layout_stale = false;
+}
+
+// Render a stale row again in its place. Its text is as long as before
+// unless a pixel went from one digit to more characters or back; then
+// the rows after it move.
+void update_row(int row)
+{
+    // Only what put_row writes is read back.
+    std::array<char, ROW_CHARS> text;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    const auto size = static_cast<std::size_t>(put_row(text.data(), row) - text.data());
+    const std::size_t old_size = row_start[row + 1] - row_start[row];
+    if (size != old_size) {
+        const std::size_t rest = row_start[row + 1];
+        const std::size_t moved = rest + size - old_size;  // within shown: the text fits there
+        std::memmove(shown.data() + moved, shown.data() + rest, shown_size - rest);
+        for (int later = row + 1; later <= xmax; ++later) {
+            row_start[later] = row_start[later] - rest + moved;
+        }
+        shown_size = shown_size - rest + moved;
+    }
+    std::copy_n(text.data(), size, shown.data() + row_start[row]);
 }
 
 }  // namespace
 
 // Load the image from the named file, writing what is wrong with it to
 // the standard error stream. Returns 0 when the image was loaded, with
-// missing rows or columns made good, and -1 when the file cannot be
-// opened or read, has no header line, or gives dimensions that are
-// negative, above the grid's capacity or beyond an int.
+// missing rows or columns made good, and LOAD_FAILED when the file
+// cannot be opened or read, has no header line, or gives dimensions
+// that are negative, above the grid's capacity or beyond an int.
 int init_image(const char *filename)
 {
     std::FILE *file = std::fopen(filename, "rb");
     if (file == nullptr) {
-        return -1;
+        return LOAD_FAILED;
     }
     std::setvbuf(file, linebuffer.data(), _IOFBF, linebuffer.size());
     text_reader in{file, NO_MORE_TEXT, false, false, 0};
     const int result = load(in);
     std::fclose(file);
-    row_stale.fill(true);
+    layout_stale = true;
     return result;
 }
 
@@ -358,20 +400,14 @@ int write_pixel(int x, int y, int color)
 // output.
 void display_image()
 {
-    std::array<char, 64> dimensions_line{};
-    char *out = dimensions_line.data();
-    static constexpr std::string_view dimensions = "Dimensions: ";
-    out = std::copy(dimensions.begin(), dimensions.end(), out);
-    out = put_int(out, xmax);
-    out = std::copy_n(" x ", 3, out);
-    out = put_int(out, ymax);
-    *out++ = '\n';
-    std::fwrite(dimensions_line.data(), 1, static_cast<std::size_t>(out - dimensions_line.data()), stdout);
-
-    for (int row = 0; row < xmax; ++row) {
-        if (row_stale[row]) {
-            render_row(row);
+    if (layout_stale) {
+        lay_out_display();
+    } else {
+        for (int row = 0; row < xmax; ++row) {
+            if (row_stale[row]) {
+                update_row(row);
+            }
         }
-        std::fwrite(shown_rows[row].text.data(), 1, shown_rows[row].size, stdout);
     }
+    std::fwrite(shown.data(), 1, shown_size, stdout);
 }

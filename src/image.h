@@ -6,9 +6,11 @@
 inline constexpr int MAXROWS = 100;
 inline constexpr int MAXCOLS = 100;
 
-// The answer of read_pixel and write_pixel outside the image, and of a
-// failed load.
+// The answer of read_pixel and write_pixel outside the image.
 inline constexpr int OUTSIDE = -1;
+
+// The answer of init_image when the image could not be loaded.
+inline constexpr int LOAD_FAILED = -1;
 
 int init_image(const char *filename);
 int read_pixel(int x, int y);

@@ -1,8 +1,10 @@
 // Recolouring the four-connected region of one colour around a pixel.
 //
-// The pending positions sit on a bounded stack in this call's frame, not
-// on the call stack, so even a region that overflows the stack costs a
-// fixed amount of memory; what did not fit is reported and left alone.
+// The pending positions sit on a bounded stack, a local record of fill,
+// and not in recursion: the call's frame is the same 80 KB whatever the
+// region, and the points come from a fixed pool, so even a region that
+// overflows the stack costs a fixed amount of memory; what did not fit
+// is reported and left alone.
 
 #include "img_stck.h"
 
@@ -38,6 +40,11 @@ void fill(int x, int y, int old_color, int new_color)
         say(STACK_INIT_FAILED);
         return;
     }
+    // STACK_FULL is written once for each pixel whose neighbours did not
+    // all fit, but only when the fill ends: nothing else is written while
+    // it runs, so the output is the same, and a loop with no call in it
+    // lets the compiler keep the stack's state in registers.
+    int warnings = 0;
     push_xy(&S, x, y);
     while (empty_stack(&S) == FALSE) {
         pop_xy(&S, &x, &y);
@@ -52,7 +59,10 @@ void fill(int x, int y, int old_color, int new_color)
         }
         if (push_xy(&S, x, y - 1) == ERROR || push_xy(&S, x, y + 1) == ERROR ||
             push_xy(&S, x - 1, y) == ERROR || push_xy(&S, x + 1, y) == ERROR) {
-            say(STACK_FULL);
+            ++warnings;
         }
+    }
+    for (; warnings > 0; --warnings) {
+        say(STACK_FULL);
     }
 }

@@ -4,9 +4,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "image.h"
 #include "img_stck.h"
@@ -24,7 +24,9 @@ constexpr int MAX_COLOR = 9;
 // waits for an answer.
 std::array<char, 1 << 16> output_buffer;
 
-// What a read gave. On read_failed and write_failed, errno tells why.
+// What asking for an answer gave: the answer, one of the wrong form, the
+// end of the input, or a failure of standard input or of standard
+// output; on the failures errno tells why.
 enum class input { read, bad, ended, read_failed, write_failed };
 
 bool is_space(int c)
@@ -44,10 +46,10 @@ input end_of_input()
     return std::ferror(stdin) != 0 ? input::read_failed : input::ended;
 }
 
-// Everything written so far must be on the screen before the program
-// waits for the user's answer. Returns false when any of it could not be
-// written, now or since the last answer.
-bool await_answer()
+// Write out everything standard output holds, so that the prompt is on
+// the screen before the program waits for its answer. Returns false when
+// any of it could not be written, now or since the last answer.
+bool show_prompt()
 {
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
@@ -62,24 +64,25 @@ int skip_space()
     return c;
 }
 
+// A file name as typed, with room for its terminator.
+using file_name = std::array<char, MAX_NAME + 1>;
+
 // Read one word, as "%s" does, into name. A word that cannot name a file,
 // being too long or holding a NUL, is read to its end and left empty, so
 // that no other file than the one typed is ever opened.
-input read_word(std::string &name)
+input read_word(file_name &name)
 {
-    if (!await_answer()) {
-        return input::write_failed;
-    }
     int c = skip_space();
     if (c == EOF) {
         return end_of_input();
     }
+    std::size_t length = 0;
     bool usable = true;
     for (; c != EOF && !is_space(c); c = std::getc(stdin)) {
-        if (c == '\0' || name.size() == MAX_NAME) {
+        if (c == '\0' || length == MAX_NAME) {
             usable = false;
         } else {
-            name.push_back(static_cast<char>(c));
+            name[length++] = static_cast<char>(c);
         }
     }
     if (c != EOF) {
@@ -87,9 +90,7 @@ input read_word(std::string &name)
     } else if (end_of_input() == input::read_failed) {
         return input::read_failed;
     }
-    if (!usable) {
-        name.clear();
-    }
+    name[usable ? length : 0] = '\0';
     return input::read;
 }
 
@@ -138,9 +139,6 @@ input read_int(int &value)
 // Read "%d,%d": the comma follows the first number directly.
 input read_point(int &x, int &y)
 {
-    if (!await_answer()) {
-        return input::write_failed;
-    }
     int first = 0;
     input result = read_int(first);
     if (result != input::read) {
@@ -163,14 +161,6 @@ input read_point(int &x, int &y)
     return result;
 }
 
-input read_color(int &color)
-{
-    if (!await_answer()) {
-        return input::write_failed;
-    }
-    return read_int(color);
-}
-
 // Drop the rest of the current input line, its line end included. A
 // line ends at a LF or at a CR, so that answers typed with CR alone go
 // on after a bad one as answers typed with LF do. The LF of a CR LF pair
@@ -191,6 +181,9 @@ input ask_point(int &x, int &y)
 {
     for (;;) {
         std::fputs("Enter the point at which the fill should start (x,y):", stdout);
+        if (!show_prompt()) {
+            return input::write_failed;
+        }
         const input result = read_point(x, y);
         if (result != input::bad) {
             return result;
@@ -208,7 +201,10 @@ input ask_color(int old_color, int &new_color)
 {
     for (;;) {
         std::printf("Pixel color is %d. Enter the new color: ", old_color);
-        const input result = read_color(new_color);
+        if (!show_prompt()) {
+            return input::write_failed;
+        }
+        const input result = read_int(new_color);
         if (result == input::read) {
             if (new_color != old_color && new_color >= MIN_COLOR && new_color <= MAX_COLOR) {
                 return input::read;
@@ -274,13 +270,13 @@ int main()
 {
     std::setvbuf(stdout, output_buffer.data(), _IOFBF, output_buffer.size());
 
-    std::string filename;
+    file_name filename{};
     std::fputs("Enter image file name :", stdout);
-    const input named = read_word(filename);
+    const input named = show_prompt() ? read_word(filename) : input::write_failed;
     if (failed(named)) {
         return stop(named);
     }
-    if (named != input::read || init_image(filename.c_str()) == -1) {
+    if (named != input::read || init_image(filename.data()) == LOAD_FAILED) {
         std::fputs("Error initializing the image.\n", stdout);
         return finish(1);
     }

@@ -10,6 +10,10 @@
 
 namespace {
 
+// How many points can be allocated at once: a full stack, plus the one
+// point whose push it is refusing.
+constexpr int POINT_POOL_SIZE = STACKSIZE + 1;
+
 // A pool record holds a point while it is allocated and the link to the
 // next free record while it is not.
 union pool_record {
@@ -63,10 +67,15 @@ boolean empty_stack(const stack *pS)
 // stack already holds STACKSIZE entries, OK otherwise.
 status push(stack *pS, generic_ptr data)
 {
-    if (pS->top == pS->base.data() + STACKSIZE) {
+    generic_ptr *slot = pS->top;
+    if (slot == pS->base.data() + STACKSIZE) {
         return ERROR;
     }
-    *pS->top++ = data;
+    // The entry is stored before the new top: the other way round, the
+    // compiler cannot tell that the entry's store leaves top alone, and
+    // reads top back from the record after every push.
+    *slot = data;
+    pS->top = slot + 1;
     return OK;
 }
 

@@ -15,10 +15,6 @@ inline constexpr boolean FALSE = 0;
 // The most entries a stack holds.
 inline constexpr int STACKSIZE = 10000;
 
-// How many points can be allocated at once: a full stack, plus the one
-// point whose push it is refusing.
-inline constexpr int POINT_POOL_SIZE = STACKSIZE + 1;
-
 struct stack {
     std::array<generic_ptr, STACKSIZE> base;  // held in the record itself
     generic_ptr *top;                         // first free slot of base

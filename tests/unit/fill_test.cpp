@@ -13,6 +13,10 @@
 
 namespace {
 
+// The stack module can allocate as many points as can exist at once: a
+// full stack's, and the one whose push it is refusing.
+constexpr long MOST_POINTS = STACKSIZE + 1;
+
 using position = std::pair<int, int>;
 
 int count_of(const std::string &text, const std::string &what)
@@ -225,7 +229,7 @@ TEST_F(FillAllocationTest, AFillLeavesNoPointAllocated)
     ASSERT_EQ(load_image(uniform_image(100, 100, '0')).result, 0);
     printed_by([] { fill(0, 0, 0, 5); });
     printed_by([] { fill(99, 99, 5, 6); });
-    expect_points_left(POINT_POOL_SIZE);
+    expect_points_left(MOST_POINTS);
 }
 
 }  // namespace

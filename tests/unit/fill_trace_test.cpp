@@ -14,6 +14,10 @@
 
 namespace {
 
+// The stack module can allocate as many points as can exist at once: a
+// full stack's, and the one whose push it is refusing.
+constexpr long MOST_POINTS = STACKSIZE + 1;
+
 using position = std::pair<int, int>;
 
 struct recording_image {
@@ -55,7 +59,7 @@ long points_allocated()
         while (pop_xy(&probe, &x, &y) == OK) {
         }
     }
-    return POINT_POOL_SIZE - free;
+    return MOST_POINTS - free;
 }
 
 }  // namespace
