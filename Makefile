@@ -1,5 +1,5 @@
-# The real build is CMake's (see CMakePresets.json); these are its
-# everyday commands.
+# The real build is CMake's (CMakePresets.json): every preset builds in
+# build/<preset>. These are its everyday commands.
 
 # Warnings fail the build in CI.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
@@ -7,36 +7,34 @@ FUZZ_SECONDS ?= 60
 # Where make install puts the program; DESTDIR is passed through. Both
 # may hold blanks.
 PREFIX ?= /usr/local
-# The program-only build that make run and make install use.
-PROGRAM_DIR ?= build-program
 # What the last make install installed, for make uninstall; outside the
-# build folders, so that make clean keeps it.
+# build tree, so that make clean keeps it.
 INSTALL_RECORD ?= .install-record
 
 CONFIGURE = cmake -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) --preset
+# The program-only build of make run and make install.
+PROGRAM = build/program/quarzel
 
-.PHONY: all configure build run install uninstall package setup test unit asan fuzz windows \
-        libcxx install-check bench tidy clean
+.PHONY: all build run install uninstall package setup test unit asan fuzz windows libcxx \
+        install-check bench tidy clean
 
 all: build
 
-configure:
-	$(CONFIGURE) release
-
 # The program, its tests and its benchmarks.
-build: configure
+build:
+	$(CONFIGURE) release
 	cmake --build --preset release
 
-# The program alone: nothing but a compiler and CMake is needed.
-$(PROGRAM_DIR)/quarzel: FORCE
-	$(CONFIGURE) program -B "$(PROGRAM_DIR)" "-DCMAKE_INSTALL_PREFIX=$(PREFIX)"
-	cmake --build "$(PROGRAM_DIR)" --target quarzel
+# The program alone: a compiler, CMake and Ninja are all it needs.
+$(PROGRAM): FORCE
+	$(CONFIGURE) program "-DCMAKE_INSTALL_PREFIX=$(PREFIX)"
+	cmake --build --preset program
 
-run: $(PROGRAM_DIR)/quarzel
-	"./$(PROGRAM_DIR)/quarzel"
+run: $(PROGRAM)
+	./$(PROGRAM)
 
-install: $(PROGRAM_DIR)/quarzel
-	packaging/install.sh install "$(INSTALL_RECORD)" "$(PROGRAM_DIR)" "$(DESTDIR)" "$(PREFIX)"
+install: $(PROGRAM)
+	packaging/install.sh install "$(INSTALL_RECORD)" build/program "$(DESTDIR)" "$(PREFIX)"
 
 # Removes what the last make install installed, wherever that was; a
 # DESTDIR or PREFIX given here must be that install's own.
@@ -85,26 +83,26 @@ libcxx:
 	cmake --build --preset libcxx
 	ctest --preset libcxx
 
-# Build and install the program without the test tools, run it, lint the
-# manual page, uninstall it, and make and check both packages.
+# Install, run and uninstall the program without the test tools, lint the
+# manual page, and make the four packages twice and check them.
 install-check:
 	timeout 900 tests/install/check_install.sh
 
 bench: build
-	./build/bench/fill_display_bench
-	python3 bench/session_bench.py build/quarzel
+	./build/release/bench/fill_display_bench
+	python3 -m bench.session_bench build/release/quarzel
 
 # Static checks of the program's sources (.clang-tidy), warnings as
 # errors. clang-tidy counts the warnings it suppresses in system headers
 # on its standard error; that count is shown only when a check fails.
-tidy: configure
+tidy:
+	$(CONFIGURE) release > /dev/null
 	@echo "clang-tidy src/*.cpp"
-	@clang-tidy -p build --quiet --warnings-as-errors='*' src/*.cpp 2> build/clang-tidy.log \
-	  || { cat build/clang-tidy.log; exit 1; }
+	@clang-tidy -p build/release --quiet --warnings-as-errors='*' src/*.cpp 2> build/release/clang-tidy.log \
+	  || { cat build/release/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: no findings"
 
 clean:
-	rm -rf build build-program build-package build-package-windows build-asan build-fuzz build-windows \
-	  build-libcxx dist
+	rm -rf build dist
 
 FORCE:

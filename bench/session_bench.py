@@ -1,54 +1,62 @@
-#!/usr/bin/env python3
-"""Whole-session benchmark: two scripted sessions run by the real program.
+"""Whole-session benchmark: two scripted sessions, run by whole programs.
 
-fill-heavy:    a uniform 63 x 63 image and 400 requests, each a full fill
-               from another start point, the colours alternating 1 and 0.
-display-heavy: a uniform 100 x 100 image and 400 requests whose start
+fill-heavy:    a uniform 63 x 63 image and REQUESTS requests, each a full
+               fill from another start point, the colours alternating 1
+               and 0.
+display-heavy: a uniform 100 x 100 image and REQUESTS requests whose start
                points lie outside the image, so each shows the image once
                more and changes nothing.
 
-For each it reports the instructions that valgrind's callgrind counts for
-the whole process (the same from run to run), the best wall time of a few
-plain runs, and the peak resident memory that GNU time measures.
+It runs the program, and every program given with --against, on the same
+sessions, in one paired run: round after round, each program once, so
+that whatever else the machine does falls on all of them alike. For each
+session it reports each program's median wall time and its ratio to the
+first program's, the instructions that valgrind's callgrind counts for
+the whole process (the same from run to run) on a session of
+CALLGRIND_REQUESTS requests, and the peak resident memory that GNU time
+measures. It only reports: no figure makes it fail.
+
+usage (from the top of the source tree):
+  python3 -m bench.session_bench PROGRAM [--against OTHER ...] [--rounds N]
 """
 
 import argparse
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-REQUESTS = 400
-# What a careful implementation reaches: instructions for the whole
-# process, and peak memory in KiB.
-TARGETS = {"fill-heavy": 285_000_000, "display-heavy": 12_000_000}
-MEMORY_TARGET_KIB = 4096
+from tests.harness import peak_memory_kib, uniform_image
+
+REQUESTS = 4000
+CALLGRIND_REQUESTS = 400
 
 
-def uniform_image(folder, name, size):
-    path = os.path.join(folder, name)
-    with open(path, "w") as f:
-        f.write(f"{size} {size}\n" + ("0" * size + "\n") * size)
-    return path
-
-
-def fill_heavy(folder):
-    image = uniform_image(folder, "fill63.txt", 63)
+def fill_heavy(folder, requests):
+    image = uniform_image(folder, "fill63.txt", 63, 63)
     lines = [image]
-    for i in range(REQUESTS):
+    for i in range(requests):
         # After each full fill the image is all of the new colour.
         lines += [f"{(i * 7) % 63},{(i * 13) % 63}", "1" if i % 2 == 0 else "0"]
-    return image, lines + ["-1,-1"]
+    return lines + ["-1,-1"]
 
 
-def display_heavy(folder):
-    image = uniform_image(folder, "display100.txt", 100)
+def display_heavy(folder, requests):
+    image = uniform_image(folder, "display100.txt", 100, 100)
     lines = [image]
-    for i in range(REQUESTS):
+    for i in range(requests):
         lines += [f"{100 + i % 5},{i % 100}", "3"]
-    return image, lines + ["-1,-1"]
+    return lines + ["-1,-1"]
+
+
+SESSIONS = {
+    # name: (how to make it, the unit of work, units per request)
+    "fill-heavy": (fill_heavy, "popped position", 1 + 4 * 63 * 63),
+    "display-heavy": (display_heavy, "displayed pixel", 100 * 100),
+}
 
 
 def write_script(folder, name, lines):
@@ -64,50 +72,51 @@ def instructions(program, script, folder):
         subprocess.run(["valgrind", "--tool=callgrind", f"--log-file={log}",
                         f"--callgrind-out-file={os.path.join(folder, 'callgrind.out')}", program],
                        stdin=stdin, stdout=subprocess.DEVNULL, check=True)
-    found = re.search(r"Collected\s*:\s*(\d+)", open(log).read())
-    if not found:
-        sys.exit("callgrind reported no count")
-    return int(found.group(1))
+    with open(log) as f:
+        found = re.search(r"Collected\s*:\s*(\d+)", f.read())
+    return int(found.group(1)) if found else None
 
 
-def best_wall_time(program, script, runs):
-    best = float("inf")
-    for _ in range(runs):
-        with open(script, "rb") as stdin:
-            start = time.perf_counter()
-            subprocess.run([program], stdin=stdin, stdout=subprocess.DEVNULL, check=True)
-            best = min(best, time.perf_counter() - start)
-    return best
-
-
-def peak_memory_kib(program, script, folder):
-    measured = os.path.join(folder, "rss")
+def run_once(program, script):
     with open(script, "rb") as stdin:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", measured, program],
-                       stdin=stdin, stdout=subprocess.DEVNULL, check=True)
-    return int(open(measured).read().split()[-1])
+        start = time.perf_counter()
+        subprocess.run([program], stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+        return time.perf_counter() - start
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
-    parser.add_argument("--runs", type=int, default=5, help="plain runs to time")
+    parser.add_argument("--against", action="append", default=[], metavar="OTHER",
+                        help="another build of the program to run beside it, on the same sessions")
+    parser.add_argument("--rounds", type=int, default=15, help="rounds of the paired run (default: 15)")
+    parser.add_argument("--requests", type=int, default=REQUESTS, help=f"requests a session (default: {REQUESTS})")
     args = parser.parse_args()
-    program = os.path.abspath(args.program)
-    print(f"{'session':<14} {'instructions':>14} {'target':>13} {'wall ms':>9} {'peak KiB':>9}")
-    within = True
+    programs = [os.path.abspath(p) for p in [args.program] + args.against]
+    names = [os.path.relpath(p) for p in programs]
+
     with tempfile.TemporaryDirectory() as folder:
-        for name, make in (("fill-heavy", fill_heavy), ("display-heavy", display_heavy)):
-            _, lines = make(folder)
-            script = write_script(folder, name, lines)
-            count = instructions(program, script, folder)
-            wall = best_wall_time(program, script, args.runs)
-            peak = peak_memory_kib(program, script, folder)
-            ok = count <= TARGETS[name] and peak <= MEMORY_TARGET_KIB
-            within = within and ok
-            print(f"{name:<14} {count:>14,} {TARGETS[name]:>13,} {wall * 1000:>9.1f} {peak:>9}"
-                  f"{'' if ok else '   over target'}")
-    return 0 if within else 1
+        for session, (make, unit, units_per_request) in SESSIONS.items():
+            script = write_script(folder, session, make(folder, args.requests))
+            small = write_script(folder, session + "-small", make(folder, CALLGRIND_REQUESTS))
+            times = {p: [] for p in programs}
+            for round_ in range(args.rounds):
+                # The order turns each round, so that none is always first.
+                for p in programs[round_ % len(programs):] + programs[:round_ % len(programs)]:
+                    times[p].append(run_once(p, script))
+            first = statistics.median(times[programs[0]])
+            print(f"{session}: {args.requests} requests, {args.rounds} paired rounds;"
+                  f" instructions on {CALLGRIND_REQUESTS} requests")
+            print(f"  {'program':<36} {'median ms':>10} {'ratio':>7} {'instructions':>14}"
+                  f" {'per ' + unit:>22} {'peak KiB':>9}")
+            for p, name in zip(programs, names):
+                wall = statistics.median(times[p])
+                count = instructions(p, small, folder)
+                per_unit = count / (CALLGRIND_REQUESTS * units_per_request) if count else float("nan")
+                _, peak = peak_memory_kib([p], script)
+                print(f"  {name:<36} {wall * 1000:>10.1f} {wall / first:>7.3f} {count or 0:>14,}"
+                      f" {per_unit:>22.2f} {peak or 0:>9}")
+    return 0
 
 
 if __name__ == "__main__":

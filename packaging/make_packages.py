@@ -3,7 +3,7 @@
 
 usage: make_packages.py [--out DIR]
 
-From fresh program-only builds (build-package/, and build-package-windows/
+From fresh program-only builds (build/package/, and build/package-windows/
 cross-compiled with MinGW-w64) it makes:
 
   quarzel_VERSION_ARCH.deb            Debian package, below /usr
@@ -101,7 +101,7 @@ def news_entries():
 
 
 def build(preset, env):
-    folder = os.path.join(ROOT, f"build-{preset}")
+    folder = os.path.join(ROOT, "build", preset)
     shutil.rmtree(folder, ignore_errors=True)
     run(["cmake", "--preset", preset], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
     run(["cmake", "--build", folder], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)

@@ -1,22 +1,24 @@
-#!/usr/bin/env python3
 """Run the program on one end-to-end case and compare every byte.
 
-A case is a folder holding the standard input to type (stdin), what the
-program must write (expected_stdout, expected_stderr) and its exit status
-(expected_status), next to the image files that stdin names. The program
-runs inside that folder, so stdin names its images by their plain names.
+A case is a folder holding the standard input to type (stdin) and what
+the program must write to standard output (expected_stdout); and, where
+they are not the usual, what it must write to standard error
+(expected_stderr; else nothing) and its exit status (expected_status;
+else 0). The program runs in the folder of test images, tests/e2e/images,
+so stdin names an image by its plain name.
 
 A case whose outcome rests on the system's own limits (the longest file
 name, say) may carry another expectation for one system beside the usual
 one, as expected_stdout.windows and so on; --system picks it.
 
-Examples:
-  run_case.py build/quarzel tests/e2e/cases/typical_request
-  run_case.py --valgrind /usr/bin/valgrind build/quarzel tests/e2e/cases/typical_request
-  run_case.py --record build/quarzel tests/e2e/cases/my_new_case
+Run it from the top of the source tree:
+  python3 -m tests.e2e.run_case build/release/quarzel tests/e2e/cases/typical_request
+  python3 -m tests.e2e.run_case --valgrind /usr/bin/valgrind build/release/quarzel tests/e2e/cases/typical_request
+  python3 -m tests.e2e.run_case --record build/release/quarzel tests/e2e/cases/my_new_case
 
 --record writes the expected files of a new case from what the program
-does, for review before they are committed. It leaves existing expected
+does, for review before they are committed: expected_stdout, and the
+other two only where they are not the usual. It leaves existing expected
 files alone unless --force is given as well.
 """
 
@@ -25,10 +27,10 @@ import os
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from bounded_run import run_bounded  # noqa: E402
+from tests.harness import IMAGES, run_bounded
 
-EXPECTED = ("expected_stdout", "expected_stderr", "expected_status")
+# Each expected file, and what it means when it is not there.
+USUAL = {"expected_stdout": None, "expected_stderr": b"", "expected_status": b"0\n"}
 # More output than any case needs: a program that never stops writing
 # fails here instead of filling the memory.
 OUTPUT_LIMIT = 16 << 20
@@ -43,15 +45,20 @@ def read(path):
         with open(path, "rb") as f:
             return f.read()
     except FileNotFoundError:
-        raise CaseError(f"{path}: no such file; a case needs stdin and {', '.join(EXPECTED)}"
+        raise CaseError(f"{path}: no such file; a case needs stdin and expected_stdout"
                         " (--record writes the expected files)")
     except OSError as e:
         raise CaseError(f"{path}: cannot be read: {e.strerror}")
 
 
-def expected_path(case, name, system):
-    own = os.path.join(case, f"{name}.{system}")
-    return own if os.path.exists(own) else os.path.join(case, name)
+def expected(case, name, system):
+    """What the case expects in name, on this system."""
+    for path in (os.path.join(case, f"{name}.{system}"), os.path.join(case, name)):
+        if os.path.exists(path):
+            return path, read(path)
+    if USUAL[name] is None:
+        read(os.path.join(case, name))  # reports it missing
+    return os.path.join(case, name), USUAL[name]
 
 
 def show_difference(name, expected, actual):
@@ -79,6 +86,7 @@ def main():
                         help="write the case's missing expected files from this run instead of comparing")
     parser.add_argument("--force", action="store_true", help="with --record: overwrite existing expected files")
     parser.add_argument("--timeout", type=float, default=30, help="seconds the program may take (default: 30)")
+    parser.add_argument("--images", default=IMAGES, help="the folder the program runs in (default: %(default)s)")
     parser.add_argument("program", help="the built program")
     parser.add_argument("case", help="the case folder")
     if len(sys.argv) == 1:
@@ -105,7 +113,7 @@ def main():
                    f"--log-file={log.name}"] + command
         timeout *= 5
 
-    status, stdout, stderr, problem = run_bounded(command, cwd=case, data=stdin, timeout=timeout,
+    status, stdout, stderr, problem = run_bounded(command, cwd=args.images, data=stdin, timeout=timeout,
                                                   limit=OUTPUT_LIMIT)
     if args.system == "windows":
         stdout = stdout.replace(b"\r\n", b"\n")
@@ -121,24 +129,26 @@ def main():
             return 1
         actual = {"expected_stdout": stdout, "expected_stderr": stderr,
                   "expected_status": f"{status}\n".encode()}
-        for name in EXPECTED:
+        for name, usual in USUAL.items():
             path = os.path.join(case, name)
-            if os.path.exists(path) and not args.force:
+            if actual[name] == usual:
+                print(f"{path}: not written, the usual {usual!r}")
+            elif os.path.exists(path) and not args.force:
                 print(f"{path}: kept (--force overwrites it)")
-                continue
-            with open(path, "wb") as f:
-                f.write(actual[name])
-            print(f"{path}: written, {len(actual[name])} bytes")
+            else:
+                with open(path, "wb") as f:
+                    f.write(actual[name])
+                print(f"{path}: written, {len(actual[name])} bytes")
         return 0
 
     for name, actual in (("expected_stdout", stdout), ("expected_stderr", stderr)):
-        expected = read(expected_path(case, name, args.system))
-        if actual != expected:
-            show_difference(name, expected, actual)
+        _, wanted = expected(case, name, args.system)
+        if actual != wanted:
+            show_difference(name, wanted, actual)
             failed = True
-    status_path = expected_path(case, "expected_status", args.system)
+    status_path, wanted = expected(case, "expected_status", args.system)
     try:
-        expected_status = int(read(status_path).decode().strip())
+        expected_status = int(wanted.decode().strip())
     except ValueError:
         raise CaseError(f"{status_path}: not a number")
     if status != expected_status:

@@ -24,7 +24,7 @@ repo=$(pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build=$work/build
+build=build/program
 root="$work/stage root"
 prefix="/opt/quarzel check $$"
 record=$work/install-record
@@ -58,7 +58,8 @@ hide_tools() {
 export -f hide_tools
 export work
 
-make_install=(make install "PREFIX=$prefix" "DESTDIR=$root" "PROGRAM_DIR=$build" "INSTALL_RECORD=$record")
+rm -rf "$build"  # a fresh build
+make_install=(make install "PREFIX=$prefix" "DESTDIR=$root" "INSTALL_RECORD=$record")
 install_log=$work/install.log
 if unshare -m true 2> /dev/null; then
   if unshare -m bash -c 'set -e; hide_tools; "$@"' hide_tools "${make_install[@]}" > "$install_log" 2>&1; then
@@ -99,7 +100,7 @@ if [ "$installed" = "$expected_files" ]; then
   pass "make install puts every file exactly below the DESTDIR and PREFIX with blanks"
 else
   printf 'installed below %s:\n%s\nexpected:\n%s\n' "$root$prefix" "$installed" "$expected_files"
-  find "$work" -path "$work/build" -prune -o -type f -print
+  find "$work" -type f
   fail "make install puts every file exactly below the DESTDIR and PREFIX with blanks"
 fi
 

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """A long run of fill requests on a 100 x 100 image: its peak memory stays flat.
 
 The program runs a short session and a long one over the same kind of
@@ -9,9 +8,13 @@ must end with "All done." and status 0.
 
 One run's peak moves by up to about 200 KiB from run to run with where
 the system lays out the process, which is why the smallest of several
-counts. A leak of one 32-byte heap record per request, the least a
-request could lose, would add about 1.2 MiB between 1,000 and 40,000
+counts. The fill's points do not come from the heap but from a fixed
+pool, whose running dry the unit tests would catch; a leak of the
+smallest block the C library's heap hands out (32 bytes on 64-bit
+glibc) per request would add about 1.2 MiB between 1,000 and 40,000
 requests: several times the bound.
+
+usage: python3 -m tests.soak.soak PROGRAM [--short N] [--long N] [--runs N]
 
 The image holds only colours 0 and 1, and every request answers the
 colour prompt with "0 1": a pixel of colour 0 rejects the 0 and takes the
@@ -24,13 +27,13 @@ overflow the stack; others point outside it.
 import argparse
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
+from tests.harness import peak_memory_kib
+
 DONE = b"All done.\n"
 BOUND_KIB = 256
-TIME = "/usr/bin/time"  # GNU time
 
 
 def write_session(folder, requests, seed):
@@ -58,28 +61,18 @@ def write_session(folder, requests, seed):
     return script
 
 
-def peak_memory_kib(program, script):
-    """Run one session; give its peak resident memory in KiB.
+def session_peak_kib(program, script):
+    """Run one session; give its peak resident memory in KiB."""
+    seen = {"bytes": 0, "tail": b""}
 
-    GNU time measures it: a child forked from this script would count the
-    script's own memory, which it had before it started the program.
-    """
-    with tempfile.NamedTemporaryFile(suffix=".rss") as measured, open(script, "rb") as stdin:
-        child = subprocess.Popen([TIME, "-f", "%M", "-o", measured.name, program],
-                                 stdin=stdin, stdout=subprocess.PIPE)
-        tail = b""
-        total = 0
-        while True:
-            chunk = child.stdout.read(1 << 20)
-            if not chunk:
-                break
-            total += len(chunk)
-            tail = (tail + chunk)[-len(DONE):]
-        child.wait()
-        peak = int(open(measured.name).read().split()[-1])
-    if child.returncode != 0 or tail != DONE:
-        sys.exit(f"{script}: exit status {child.returncode}, output ends with {tail!r}")
-    print(f"{os.path.basename(script)}: {total} bytes of output, peak memory {peak} KiB")
+    def follow(chunk):
+        seen["bytes"] += len(chunk)
+        seen["tail"] = (seen["tail"] + chunk)[-len(DONE):]
+
+    status, peak = peak_memory_kib([program], script, on_output=follow)
+    if status != 0 or seen["tail"] != DONE or peak is None:
+        sys.exit(f"{script}: exit status {status}, output ends with {seen['tail']!r}")
+    print(f"{os.path.basename(script)}: {seen['bytes']} bytes of output, peak memory {peak} KiB")
     return peak
 
 
@@ -92,9 +85,9 @@ def main():
     parser.add_argument("--seed", type=int, default=7)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
-        short = min(peak_memory_kib(args.program, write_session(folder, args.short, args.seed))
+        short = min(session_peak_kib(args.program, write_session(folder, args.short, args.seed))
                     for _ in range(args.runs))
-        long = min(peak_memory_kib(args.program, write_session(folder, args.long, args.seed))
+        long = min(session_peak_kib(args.program, write_session(folder, args.long, args.seed))
                    for _ in range(args.runs))
     growth = long - short
     print(f"smallest peak memory: {short} KiB at {args.short} requests, {long} KiB at {args.long}"

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """The program's own streams failing: each failure is reported, never success.
 
 Every case runs the real program on a real image with its standard
@@ -9,7 +8,7 @@ first: with working streams the status is 0 and the error stream empty.
 Linux only: the cases use /dev/full, pseudo-terminals, FIFOs, fcntl and
 resource limits.
 
-usage: stream_failures.py PROGRAM
+usage: python3 -m tests.streams.stream_failures PROGRAM
 """
 
 import fcntl
@@ -23,14 +22,10 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from bounded_run import run_bounded  # noqa: E402
+from tests.harness import Checks, copy_image, finish, image, run_bounded, uniform_image
 
 TIMEOUT = 30
 OUTPUT_LIMIT = 16 << 20
-PLUS = "3 3\n010\n101\n010\n"
-# A row one column short: the loader writes a line to the error stream.
-SHORT = "2 3\n01\n101\n"
 ANSWERS = b"plus.txt\n1,1\n5\n-1,-1\n"
 POINT = b"Enter the point at which the fill should start (x,y):"
 
@@ -38,24 +33,6 @@ POINT = b"Enter the point at which the fill should start (x,y):"
 def large_session():
     """Answers whose output is far more than a pipe holds: 40 displays of 100 x 100."""
     return b"big.txt\n" + b"".join(b"%d,0\n%d\n" % (100 + i, i % 10) for i in range(40)) + b"-1,-1\n"
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def expect(self, name, **pairs):
-        """pairs: what=(actual, expected)."""
-        wrong = [f"  {what}: {actual!r}, expected {expected!r}" for what, (actual, expected) in pairs.items()
-                 if actual != expected]
-        if wrong:
-            self.failed += 1
-            print(f"FAILED: {name}")
-            print("\n".join(wrong))
-        else:
-            self.passed += 1
-            print(f"ok: {name}")
 
 
 def run(program, folder, data=ANSWERS, preexec=None, **streams):
@@ -75,12 +52,10 @@ def main():
     program = os.path.abspath(sys.argv[1])
     checks = Checks()
     with tempfile.TemporaryDirectory() as folder:
-        with open(os.path.join(folder, "plus.txt"), "w") as f:
-            f.write(PLUS)
-        with open(os.path.join(folder, "short.txt"), "w") as f:
-            f.write(SHORT)
-        with open(os.path.join(folder, "big.txt"), "w") as f:
-            f.write("100 100\n" + ("0" * 100 + "\n") * 100)
+        copy_image("plus.txt", folder)
+        # A short row and a missing one: the loader writes to standard error.
+        copy_image("short.txt", folder)
+        uniform_image(folder, "big.txt", 100, 100)
         os.mkdir(os.path.join(folder, "folder"))
 
         status, normal, err = run(program, folder)
@@ -152,7 +127,8 @@ def main():
         short_session = b"short.txt\n-1,-1\n"
         status, out, err = run(program, folder, data=short_session)
         checks.expect("a short row reported on a working error stream", status=(status, 0),
-                      stderr=(err, b"Missing 1 columns on line 0.\n"), end=(out[-10:], b"All done.\n"))
+                      stderr=(err, b"Missing 2 columns on line 1.\nMissing 1 rows in data file\n"),
+                      end=(out[-10:], b"All done.\n"))
         with open("/dev/full", "wb") as full:
             status, out, _ = run(program, folder, data=short_session, stderr=full)
         checks.expect("standard error on a full disk", status=(status, 1), end=(out[-10:], b"All done.\n"))
@@ -190,11 +166,7 @@ def main():
         prompt = child.stdout.read(len(b"Enter image file name :"))
         time.sleep(0.3)  # the prompt is out, so the program is at its read
         os.close(master)
-        try:
-            status = child.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            child.kill()
-            status = "still running"
+        status = finish(child, TIMEOUT)
         out = prompt + child.stdout.read(OUTPUT_LIMIT)
         err = child.stderr.read(OUTPUT_LIMIT)
         checks.expect("standard input's terminal is gone", status=(status, 1),
@@ -203,8 +175,7 @@ def main():
 
         check_image_from_fifo(program, folder, checks)
 
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 def check_image_from_fifo(program, folder, checks):
@@ -216,7 +187,7 @@ def check_image_from_fifo(program, folder, checks):
     child.stdin.write(b"image.fifo\n")
     child.stdin.flush()
     writer = os.open(fifo, os.O_WRONLY)  # waits until the program opens it
-    os.write(writer, PLUS.encode())
+    os.write(writer, image("plus.txt"))
     shown = bytearray()
     want = b"Enter image file name :Dimensions: 3 x 3\n  0010\n  1101\n  2010\n" + POINT
     done = threading.Event()
@@ -234,11 +205,7 @@ def check_image_from_fifo(program, folder, checks):
     os.close(writer)
     child.stdin.write(b"-1,-1\n")
     child.stdin.close()
-    try:
-        status = child.wait(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        status = "still running"
+    status = finish(child, TIMEOUT)
     checks.expect("an image from a FIFO is shown before its writer closes it",
                   shown_in_time=(in_time, True), shown=(bytes(shown), want), status=(status, 0))
 

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Type a whole session at the running program, answer by answer.
 
 Each prompt must be visible before anything is typed at it: the test
@@ -6,18 +5,23 @@ waits for the exact text a step must produce, checks that nothing more
 arrives, and only then types the next answer. With --terminal the program
 runs on a pseudo-terminal, which echoes what is typed and shows each
 newline as CR LF; with --pipe its standard input and output are pipes.
+
+usage: python3 -m tests.terminal.live_session --terminal|--pipe PROGRAM
 """
 
 import argparse
 import os
 import pty
 import select
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-IMAGE = "3 3\n010\n101\n010\n"
+from tests.harness import copy_image, finish
+
+TIMEOUT = 30
 POINT = "Enter the point at which the fill should start (x,y):"
 
 
@@ -84,11 +88,18 @@ class Session:
         self.expect((typed if self.terminal else "") + response, step)
 
     def wait(self):
-        if self.terminal:
-            _, status = os.waitpid(self.pid, 0)
-            return os.waitstatus_to_exitcode(status)
-        self.child.stdin.close()
-        return self.child.wait()
+        if not self.terminal:
+            self.child.stdin.close()
+            return finish(self.child, TIMEOUT)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                return os.waitstatus_to_exitcode(status)
+            time.sleep(0.05)
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        return f"still running after {TIMEOUT} s"
 
 
 def main():
@@ -100,8 +111,7 @@ def main():
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     with tempfile.TemporaryDirectory() as folder:
-        with open(os.path.join(folder, "plus.txt"), "w") as f:
-            f.write(IMAGE)
+        copy_image("plus.txt", folder)
         s = Session(program, folder, args.terminal)
         s.expect("Enter image file name :", "the first prompt")
         s.answer("plus.txt\n", "Dimensions: 3 x 3\n  0010\n  1101\n  2010\n" + POINT, "the image")
