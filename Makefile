@@ -90,7 +90,7 @@ install-check:
 
 bench: build
 	./build/release/bench/fill_display_bench
-	python3 -m bench.session_bench build/release/quarzel
+	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_floor
 
 # Static checks of the program's sources (.clang-tidy), warnings as
 # errors. clang-tidy counts the warnings it suppresses in system headers

@@ -290,6 +290,12 @@ if ! printf '%s\n' "$lintian_out" | grep -E '^[EW]: |hardening-|binary-has-unnee
 else
   fail "lintian -I finds no error, warning, hardening or unneeded-section tag in the .deb"
 fi
+check "the .tar.gz passes gzip's own test" gzip -t "$tgz"
+check "the .zip passes its own CRC test" \
+  python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' "$zip"
+check "the .exe needs no DLL but the system's own" \
+  sh -c "x86_64-w64-mingw32-objdump -p '$unpacked/zip/quarzel-$version-windows-x86_64/quarzel.exe' |
+         grep 'DLL Name' | grep -viq -e kernel32 -e msvcrt && exit 1 || exit 0"
 rpmlint_out=$(rpmlint "$rpm" 2> /dev/null || true)
 if ! printf '%s\n' "$rpmlint_out" | grep ': E: ' | grep -v ': E: no-signature$'; then
   pass "rpmlint finds no error in the .rpm but the missing signature"
