@@ -20,8 +20,9 @@ constexpr std::size_t MAX_NAME = FILENAME_MAX - 1;
 constexpr int MIN_COLOR = 0;
 constexpr int MAX_COLOR = 9;
 
-// Prompts, images and the fill's messages collect here until the program
-// waits for an answer.
+// Prompts, images and the fill's messages collect here. The stream writes
+// them out when the buffer is full, and the dialogue whenever it is about
+// to wait for an answer.
 std::array<char, 1 << 16> output_buffer;
 
 // What asking for an answer gave: the answer, one of the wrong form, the
