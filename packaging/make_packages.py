@@ -250,8 +250,8 @@ def make_rpm(tree, version, epoch, out, env):
     with tempfile.TemporaryDirectory(prefix="quarzel-rpm-") as work:
         tree_top = os.path.join(work, "tree")
         write_tree(os.path.join(tree_top, "usr"), files, epoch)
-        spec = os.path.join(work, f"{NAME}.spec")
-        with open(spec, "w") as f:
+        recipe = os.path.join(work, f"{NAME}.rpmspec")
+        with open(recipe, "w") as f:
             f.write(f"""Name: {NAME}
 Version: {version}
 Release: 1
@@ -287,7 +287,7 @@ cp -a {tree_top}/. %{{buildroot}}/
             "_buildhost": "reproducible",
             "_binary_payload": "w9.gzdio",
         }
-        command = ["rpmbuild", "--quiet", "--nodeps", "-bb", spec]
+        command = ["rpmbuild", "--quiet", "--nodeps", "-bb", recipe]
         for macro, value in defines.items():
             command[1:1] = ["--define", f"{macro} {value}"]
         run(command, env=env, stdout=subprocess.DEVNULL)
