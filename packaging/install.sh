@@ -21,6 +21,8 @@ say() { printf '%s\n' "$*"; }
 fail() { printf 'make %s: %s\n' "$action" "$*" >&2; exit 1; }
 
 sha256() { cmake -E sha256sum "$1" | cut -d' ' -f1; }
+# recorded KIND: the values of the record's lines of that kind.
+recorded() { sed -n "s/^$1 //p" "$record"; }
 
 newline='
 '
@@ -40,23 +42,21 @@ install_files() {
   files=$(cd "$stage" && find . -type f | sed 's|^\.||' | LC_ALL=C sort)
 
   folders=
-  if [ -f "$record" ] && [ "$(sed -n 's/^destdir //p' "$record")" = "$destdir" ] &&
-     [ "$(sed -n 's/^prefix //p' "$record")" = "$prefix" ]; then
+  if [ -f "$record" ] && [ "$(recorded destdir)" = "$destdir" ] && [ "$(recorded prefix)" = "$prefix" ]; then
     # Installing again over the same place: the folders the first
     # install made are still its own.
-    folders=$(sed -n 's/^folder //p' "$record")
+    folders=$(recorded folder)
   elif [ -f "$record" ]; then
-    say "note: the last install, to $(sed -n 's/^destdir //p' "$record")$(sed -n 's/^prefix //p' "$record"), is no longer recorded; make uninstall will remove this one"
+    say "note: the last install, to $(recorded destdir)$(recorded prefix), is no longer recorded; make uninstall will remove this one"
   fi
-  printf '%s\n' "$files" | while IFS= read -r file; do
+  missing=$(printf '%s\n' "$files" | while IFS= read -r file; do
     folder=$(dirname "$destdir$file")
     while [ ! -d "$folder" ]; do
       printf '%s\n' "$folder"
       folder=$(dirname "$folder")
     done
-  done > "$stage.folders"
-  folders=$(printf '%s\n%s\n' "$folders" "$(cat "$stage.folders")" | sed '/^$/d' | LC_ALL=C sort -u)
-  rm -f "$stage.folders"
+  done)
+  folders=$(printf '%s\n%s\n' "$folders" "$missing" | sed '/^$/d' | LC_ALL=C sort -u)
 
   DESTDIR=$destdir cmake --install "$build" --prefix "$prefix"
 
@@ -73,8 +73,8 @@ install_files() {
 
 uninstall_files() {
   [ -f "$record" ] || fail "nothing to uninstall: no install is recorded in $record"
-  destdir=$(sed -n 's/^destdir //p' "$record")
-  prefix=$(sed -n 's/^prefix //p' "$record")
+  destdir=$(recorded destdir)
+  prefix=$(recorded prefix)
   while [ $# -gt 0 ]; do
     case $1 in
       --destdir) [ "$2" = "$destdir" ] || fail "the last install was made with DESTDIR='$destdir' and PREFIX='$prefix', not DESTDIR='$2'; give those, or neither"; shift 2 ;;
@@ -82,7 +82,7 @@ uninstall_files() {
       *) echo "usage: install.sh uninstall RECORD [--destdir DESTDIR] [--prefix PREFIX]" >&2; exit 2 ;;
     esac
   done
-  sed -n 's/^file //p' "$record" | while IFS= read -r entry; do
+  recorded file | while IFS= read -r entry; do
     sum=${entry%% *}
     target=$destdir${entry#* }
     if [ ! -e "$target" ] && [ ! -L "$target" ]; then
@@ -95,7 +95,7 @@ uninstall_files() {
     fi
   done
   # Deepest first, so that a folder is empty when its turn comes.
-  sed -n 's/^folder //p' "$record" | LC_ALL=C sort -r | while IFS= read -r folder; do
+  recorded folder | LC_ALL=C sort -r | while IFS= read -r folder; do
     if [ ! -d "$folder" ]; then
       continue
     elif rmdir -- "$folder" 2> /dev/null; then

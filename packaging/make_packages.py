@@ -45,6 +45,7 @@ user types with a new colour from 0 to 9, showing the result each time.
 The fill keeps its pending positions on a bounded work stack of 10000
 entries and says so when the stack runs full."""
 COPYRIGHT_HOLDER = "the quarzel developers"
+DOC = f"share/doc/{NAME}"
 
 
 class PackagingError(Exception):
@@ -135,16 +136,14 @@ def stripped(program, strip, env):
 # A tree is a dict of relative path -> (bytes, mode); folders are implied.
 
 def linux_tree(stage, env):
-    usr = stage
-    doc = f"share/doc/{NAME}"
     tree = {
-        f"bin/{NAME}": (stripped(os.path.join(usr, "bin", NAME), "strip", env), 0o755),
-        f"share/man/man1/{NAME}.1.gz": (gzipped(read(os.path.join(usr, "share/man/man1", f"{NAME}.1"))), 0o644),
+        f"bin/{NAME}": (stripped(os.path.join(stage, "bin", NAME), "strip", env), 0o755),
+        f"share/man/man1/{NAME}.1.gz": (gzipped(read(os.path.join(stage, "share/man/man1", f"{NAME}.1"))), 0o644),
     }
     for name in ("README.md", "NEWS.md", "LICENSE"):
-        tree[f"{doc}/{name}"] = (read(os.path.join(usr, doc, name)), 0o644)
-    for name in sorted(os.listdir(os.path.join(usr, doc, "examples"))):
-        tree[f"{doc}/examples/{name}"] = (read(os.path.join(usr, doc, "examples", name)), 0o644)
+        tree[f"{DOC}/{name}"] = (read(os.path.join(stage, DOC, name)), 0o644)
+    for name in sorted(os.listdir(os.path.join(stage, DOC, "examples"))):
+        tree[f"{DOC}/examples/{name}"] = (read(os.path.join(stage, DOC, "examples", name)), 0o644)
     return tree
 
 
@@ -197,11 +196,10 @@ def debian_copyright(licence):
 
 
 def make_deb(tree, version, epoch, work, out, env):
-    doc = f"share/doc/{NAME}"
     files = {path: entry for path, entry in tree.items()
-             if path not in (f"{doc}/LICENSE", f"{doc}/NEWS.md")}
-    files[f"{doc}/copyright"] = (debian_copyright(tree[f"{doc}/LICENSE"][0]), 0o644)
-    files[f"{doc}/changelog.gz"] = (gzipped(debian_changelog(news_entries())), 0o644)
+             if path not in (f"{DOC}/LICENSE", f"{DOC}/NEWS.md")}
+    files[f"{DOC}/copyright"] = (debian_copyright(tree[f"{DOC}/LICENSE"][0]), 0o644)
+    files[f"{DOC}/changelog.gz"] = (gzipped(debian_changelog(news_entries())), 0o644)
     top = os.path.join(work, "deb")
     write_tree(os.path.join(top, "usr"), files, epoch)
 
@@ -229,10 +227,9 @@ def make_deb(tree, version, epoch, work, out, env):
 
 
 def make_rpm(tree, version, epoch, out, env):
-    doc = f"share/doc/{NAME}"
     licence = f"share/licenses/{NAME}/LICENSE"
-    files = {path: entry for path, entry in tree.items() if path != f"{doc}/LICENSE"}
-    files[licence] = tree[f"{doc}/LICENSE"]
+    files = {path: entry for path, entry in tree.items() if path != f"{DOC}/LICENSE"}
+    files[licence] = tree[f"{DOC}/LICENSE"]
     machine = os.uname().machine
     changelog = []
     for entry_version, date, items in news_entries():
@@ -243,7 +240,7 @@ def make_rpm(tree, version, epoch, out, env):
         changelog.append("")
     listed = []
     for path in sorted(files):
-        mark = "%license " if path == licence else "%doc " if path.startswith(doc + "/") else ""
+        mark = "%license " if path == licence else "%doc " if path.startswith(DOC + "/") else ""
         listed.append(f"{mark}/usr/{path}")
     # rpmbuild's own scripts do not quote every path, so it works in a
     # temporary folder, whose name holds no blank.
@@ -270,8 +267,8 @@ cp -a {tree_top}/. %{{buildroot}}/
 %files
 %defattr(0644,root,root,0755)
 %attr(0755,root,root) /usr/bin/{NAME}
-%dir /usr/share/doc/{NAME}
-%dir /usr/share/doc/{NAME}/examples
+%dir /usr/{DOC}
+%dir /usr/{DOC}/examples
 %dir /usr/share/licenses/{NAME}
 """ + "\n".join(line for line in listed if line != f"/usr/bin/{NAME}") + """
 
@@ -330,8 +327,9 @@ def manual_as_text(page, version, env):
     return re.sub(rb".\x08", b"", shown)
 
 
-def make_zip(windows_stage, linux_tree_files, version, epoch, env):
-    doc = f"share/doc/{NAME}"
+def windows_tree(windows_stage, linux_tree_files, version, env):
+    """The Windows program and its manual as text, with the Linux tree's
+    documents beside them."""
     program = os.path.join(windows_stage, "bin", f"{NAME}.exe")
     tree = {
         f"{NAME}.exe": (stripped(program, "x86_64-w64-mingw32-strip", env), 0o755),
@@ -339,8 +337,8 @@ def make_zip(windows_stage, linux_tree_files, version, epoch, env):
                         0o644),
     }
     for path, entry in linux_tree_files.items():
-        if path.startswith(doc + "/"):
-            tree[path[len(doc) + 1:]] = entry
+        if path.startswith(DOC + "/"):
+            tree[path[len(DOC) + 1:]] = entry
     return tree
 
 
@@ -350,11 +348,12 @@ def write_zip(tree, version, epoch, out):
     stamp = time.gmtime(max(epoch, 315532800))[:6]
     path = os.path.join(out, f"{top}.zip")
     with zipfile.ZipFile(path, "w") as archive:
-        names = [f"{folder}/" for folder in folders_of(tree)] + sorted(tree)
-        entries = [(top + "/", None, 0o755)] + [
-            (f"{top}/{name}", None if name.endswith("/") else tree[name][0],
-             0o755 if name.endswith("/") else tree[name][1]) for name in names]
-        for name, data, mode in sorted(entries):
+        # name -> (contents, or None for a folder; mode)
+        entries = {f"{top}/": (None, 0o755)}
+        entries.update({f"{top}/{folder}/": (None, 0o755) for folder in folders_of(tree)})
+        entries.update({f"{top}/{name}": entry for name, entry in tree.items()})
+        for name in sorted(entries):
+            data, mode = entries[name]
             info = zipfile.ZipInfo(name, stamp)
             info.create_system = 3  # Unix, so that the modes below count
             if data is None:
@@ -389,7 +388,7 @@ def main():
         make_deb(tree, version, epoch, work, out, env),
         make_rpm(tree, version, epoch, out, env),
         make_tgz(tree, version, epoch, out),
-        write_zip(make_zip(windows_stage, tree, version, epoch, env), version, epoch, out),
+        write_zip(windows_tree(windows_stage, tree, version, env), version, epoch, out),
     ]
     print(f"SOURCE_DATE_EPOCH={epoch}")
     for path in made:
