@@ -5,13 +5,19 @@
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 FUZZ_SECONDS ?= 60
 # Where make install puts the program; DESTDIR is passed through. Both
-# may hold blanks.
+# are taken as typed, blanks, quotes and $ included: the recipes hand
+# them to the shell in single quotes, unexpanded.
 PREFIX ?= /usr/local
 # What the last make install installed, for make uninstall; outside the
 # build tree, so that make clean keeps it.
 INSTALL_RECORD ?= .install-record
 
 CONFIGURE = cmake -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) --preset
+# $(call literal,NAME): the variable NAME's value as it was given, as one
+# word for the shell.
+literal = '$(subst ','\'',$(value $(1)))'
+# Kept out of the recipes' environment, where make would expand them.
+unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
@@ -27,21 +33,22 @@ build:
 
 # The program alone: a compiler, CMake and Ninja are all it needs.
 $(PROGRAM): FORCE
-	$(CONFIGURE) program "-DCMAKE_INSTALL_PREFIX=$(PREFIX)"
+	$(CONFIGURE) program
 	cmake --build --preset program
 
 run: $(PROGRAM)
 	./$(PROGRAM)
 
 install: $(PROGRAM)
-	packaging/install.sh install "$(INSTALL_RECORD)" build/program "$(DESTDIR)" "$(PREFIX)"
+	packaging/install.sh install $(call literal,INSTALL_RECORD) build/program $(call literal,DESTDIR) \
+	  $(call literal,PREFIX)
 
 # Removes what the last make install installed, wherever that was; a
 # DESTDIR or PREFIX given here must be that install's own.
 uninstall:
-	packaging/install.sh uninstall "$(INSTALL_RECORD)" \
-	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir "$(DESTDIR)") \
-	  $(if $(filter command line environment,$(origin PREFIX)),--prefix "$(PREFIX)")
+	packaging/install.sh uninstall $(call literal,INSTALL_RECORD) \
+	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir $(call literal,DESTDIR)) \
+	  $(if $(filter command line environment,$(origin PREFIX)),--prefix $(call literal,PREFIX))
 
 # The .deb, the .rpm, the Linux .tar.gz and the Windows .zip, into dist/.
 package:
@@ -84,9 +91,13 @@ libcxx:
 	ctest --preset libcxx
 
 # Install, run and uninstall the program without the test tools, lint the
-# manual page, and make the four packages twice and check them.
+# manual page, and make the four packages twice and check them; try the
+# install, uninstall, package and setup tools as a careless or hostile
+# user would; and make the packages under reprotest.
 install-check:
 	timeout 900 tests/install/check_install.sh
+	timeout 900 tests/install/check_tooling.sh
+	timeout 1200 tests/install/reprotest.sh
 
 bench: build
 	./build/release/bench/fill_display_bench

@@ -4,21 +4,33 @@
 #   install.sh install RECORD BUILD DESTDIR PREFIX
 #   install.sh uninstall RECORD [--destdir DESTDIR] [--prefix PREFIX]
 #
-# install installs the program built in BUILD below DESTDIR and PREFIX
-# and writes RECORD: that DESTDIR and PREFIX, every file installed with
-# its SHA-256, and every folder that the install had to make. RECORD
-# lives outside the build folder, so that make clean leaves it.
+# install installs the program built in BUILD below DESTDIR and PREFIX.
+# Before it copies the first file it writes RECORD: that DESTDIR and
+# PREFIX, every file it is about to install with its SHA-256, and every
+# folder it will make; after the last file it marks the record complete.
+# An install that fails or is interrupted is therefore recorded too, and
+# make uninstall undoes it. RECORD lives outside the build folder, so
+# that make clean leaves it.
 #
-# uninstall works from RECORD alone. It removes a file only while it is
-# still the one installed, and a folder only when the install made it
-# and it is empty, and says what it removed and what it left. Given a
-# DESTDIR or PREFIX other than the recorded ones, it refuses.
+# uninstall works from RECORD, but trusts it for nothing more than where
+# the install went: it removes only the files that this build installs
+# (the list below), below the recorded DESTDIR and PREFIX, and each only
+# while it is still the file installed; it never goes through a link
+# below the prefix, nor through one that stands where the install made a
+# folder; it removes a folder only when the install made it, it lies on
+# the way to an installed file, and it is empty. It says what it removed
+# and what it left, and why. Given a DESTDIR or PREFIX other than the
+# recorded ones, it refuses.
 #
-# Paths may hold blanks; a path with a line end in it is refused.
+# Both values are taken literally: blanks, quotes, backquotes and $ are
+# plain characters here. A relative DESTDIR is taken from the current
+# folder; PREFIX must be absolute; neither may hold a line end or a '..'.
 set -eu
+umask 022
 
 say() { printf '%s\n' "$*"; }
 fail() { printf 'make %s: %s\n' "$action" "$*" >&2; exit 1; }
+usage() { printf 'usage: %s\n' "$1" >&2; exit 2; }
 
 sha256() { cmake -E sha256sum "$1" | cut -d' ' -f1; }
 # recorded KIND: the values of the record's lines of that kind.
@@ -26,20 +38,69 @@ recorded() { sed -n "s/^$1 //p" "$record"; }
 
 newline='
 '
+top=$(cd "$(dirname "$0")/.." && pwd)
 
-action=${1:-}
-record=${2:-}
-[ -n "$record" ] || { echo "usage: install.sh install|uninstall RECORD ..." >&2; exit 2; }
+# installable PREFIX: what the build installs below PREFIX, the only
+# files uninstall will ever remove. install checks that the build
+# installs exactly these.
+installable() {
+  {
+    printf '%s\n' /bin/quarzel /share/man/man1/quarzel.1 \
+      /share/doc/quarzel/README.md /share/doc/quarzel/LICENSE /share/doc/quarzel/NEWS.md
+    (cd "$top/examples" && find . -type f | sed 's|^\./|/share/doc/quarzel/examples/|')
+  } | while IFS= read -r file; do printf '%s\n' "${1%/}$file"; done | LC_ALL=C sort
+}
+
+# has_dot_dot PATH: whether a component of PATH is '..'.
+has_dot_dot() { case /$1/ in */../*) return 0 ;; *) return 1 ;; esac; }
+
+# folders_on_the_way DESTDIR PREFIX: every folder above an installable
+# file.
+folders_on_the_way() {
+  installable "$2" | while IFS= read -r file; do
+    folder=$(dirname "$1$file")
+    while [ "$folder" != / ] && [ "$folder" != . ]; do
+      printf '%s\n' "$folder"
+      folder=$(dirname "$folder")
+    done
+  done | LC_ALL=C sort -u
+}
+
+# write_record LINES: RECORD becomes LINES at once, through a file of a
+# name of its own beside it, so that two installs at once cannot mix
+# their records.
+write_record() {
+  new=$(mktemp "$record.XXXXXX")
+  printf '%s\n' "$1" > "$new"
+  chmod 644 "$new"
+  mv -f -- "$new" "$record"
+}
 
 install_files() {
   build=$1 destdir=$2 prefix=$3
   case $destdir$prefix in *"$newline"*) fail "DESTDIR and PREFIX may not hold a line end" ;; esac
+  case $prefix in /*) ;; *) fail "PREFIX must be an absolute path: $prefix" ;; esac
+  case $destdir in /* | '') ;; *) destdir=$(pwd)/$destdir ;; esac
+  if has_dot_dot "$destdir" || has_dot_dot "$prefix"; then fail "DESTDIR and PREFIX may not hold '..'"; fi
+  # No slash at the end, but for the prefix "/" itself.
+  prefix=$(printf '%s\n' "$prefix" | sed 's|//*$||')
+  [ -n "$prefix" ] || prefix=/
+  base=$destdir${prefix%/}
+
   stage=$(mktemp -d)
-  trap 'rm -rf "$stage"' EXIT
-  # A dry run into a folder of its own tells which files the install
-  # writes, and so which folders it must make.
+  new=
+  undone="nothing was installed"
+  trap 'rm -rf "$stage" ${new:+"$new"}' EXIT
+  trap 'say "make install: interrupted; $undone" >&2; exit 130' INT
+  trap 'say "make install: stopped; $undone" >&2; exit 143' TERM
+
+  # A dry run into a folder of its own gives the very files the install
+  # writes, and so their sums and the folders it must make.
   DESTDIR=$stage cmake --install "$build" --prefix "$prefix" > /dev/null
   files=$(cd "$stage" && find . -type f | sed 's|^\.||' | LC_ALL=C sort)
+  expected=$(installable "$prefix")
+  [ "$files" = "$expected" ] ||
+    fail "the build installs other files than uninstall knows (packaging/install.sh, installable): $(printf '%s\n' "$files" | tr '\n' ' ')"
 
   folders=
   if [ -f "$record" ] && [ "$(recorded destdir)" = "$destdir" ] && [ "$(recorded prefix)" = "$prefix" ]; then
@@ -57,35 +118,74 @@ install_files() {
     done
   done)
   folders=$(printf '%s\n%s\n' "$folders" "$missing" | sed '/^$/d' | LC_ALL=C sort -u)
-
-  DESTDIR=$destdir cmake --install "$build" --prefix "$prefix"
-
-  {
-    printf 'destdir %s\nprefix %s\n' "$destdir" "$prefix"
+  lines=$(
+    printf 'destdir %s\nprefix %s\nstate installing\n' "$destdir" "$prefix"
     if [ -n "$folders" ]; then printf '%s\n' "$folders" | sed 's/^/folder /'; fi
     printf '%s\n' "$files" | while IFS= read -r file; do
-      printf 'file %s %s\n' "$(sha256 "$destdir$file")" "$file"
+      printf 'file %s %s\n' "$(sha256 "$stage$file")" "$file"
     done
-  } > "$record.new"
-  mv "$record.new" "$record"
-  say "installed below $destdir$prefix; make uninstall removes it"
+  )
+  write_record "$lines"
+  undone="the record names what was installed, and make uninstall removes it"
+
+  if ! DESTDIR=$destdir cmake --install "$build" --prefix "$prefix"; then
+    fail "the install failed; $undone"
+  fi
+  write_record "$(printf '%s\n' "$lines" | sed 's/^state installing$/state complete/')"
+  say "installed below $base; make uninstall removes it"
 }
 
 uninstall_files() {
   [ -f "$record" ] || fail "nothing to uninstall: no install is recorded in $record"
+  [ "$(recorded destdir | wc -l)" -eq 1 ] && [ "$(recorded prefix | wc -l)" -eq 1 ] ||
+    fail "the record $record names no DESTDIR and PREFIX, or more than one; nothing removed"
   destdir=$(recorded destdir)
   prefix=$(recorded prefix)
   while [ $# -gt 0 ]; do
+    [ $# -ge 2 ] || usage "install.sh uninstall RECORD [--destdir DESTDIR] [--prefix PREFIX]"
     case $1 in
       --destdir) [ "$2" = "$destdir" ] || fail "the last install was made with DESTDIR='$destdir' and PREFIX='$prefix', not DESTDIR='$2'; give those, or neither"; shift 2 ;;
       --prefix) [ "$2" = "$prefix" ] || fail "the last install was made with DESTDIR='$destdir' and PREFIX='$prefix', not PREFIX='$2'; give those, or neither"; shift 2 ;;
-      *) echo "usage: install.sh uninstall RECORD [--destdir DESTDIR] [--prefix PREFIX]" >&2; exit 2 ;;
+      *) usage "install.sh uninstall RECORD [--destdir DESTDIR] [--prefix PREFIX]" ;;
     esac
   done
+  case $prefix in /*) ;; *) fail "the record's PREFIX is not an absolute path: '$prefix'; nothing removed" ;; esac
+  case $destdir in /* | '') ;; *) fail "the record's DESTDIR is not an absolute path: '$destdir'; nothing removed" ;; esac
+  if has_dot_dot "$destdir" || has_dot_dot "$prefix"; then
+    fail "the record's DESTDIR or PREFIX holds '..': '$destdir', '$prefix'; nothing removed"
+  fi
+  base=$destdir${prefix%/}
+  expected=$(installable "$prefix")
+  made=$(recorded folder)
+  on_the_way=$(folders_on_the_way "$destdir" "$prefix")
+  if [ "$(recorded state)" = installing ]; then say "note: that install did not finish; removing what it installed"; fi
+
+  # link_at PATH: PATH, or the first folder above it, that is a link and
+  # stands below the prefix or where the install made a folder: a link
+  # there leads somewhere the install never wrote.
+  link_at() {
+    path=$1
+    while [ "$path" != / ] && [ "$path" != . ]; do
+      if [ -L "$path" ]; then
+        case $path in "$base"/*) printf '%s\n' "$path"; return ;; esac
+        if printf '%s\n' "$made" | grep -qxF -- "$path"; then printf '%s\n' "$path"; return; fi
+      fi
+      path=$(dirname "$path")
+    done
+  }
+
   recorded file | while IFS= read -r entry; do
     sum=${entry%% *}
-    target=$destdir${entry#* }
-    if [ ! -e "$target" ] && [ ! -L "$target" ]; then
+    file=${entry#* }
+    target=$destdir$file
+    if ! printf '%s\n' "$expected" | grep -qxF -- "$file"; then
+      say "refused, not a file this build installs: $file"
+      continue
+    fi
+    link=$(link_at "$(dirname "$target")")
+    if [ -n "$link" ]; then
+      say "left, reached through a link: $target (the link is $link)"
+    elif [ ! -e "$target" ] && [ ! -L "$target" ]; then
       say "already gone: $target"
     elif [ -f "$target" ] && [ ! -L "$target" ] && [ "$(sha256 "$target")" = "$sum" ]; then
       rm -f -- "$target"
@@ -95,8 +195,15 @@ uninstall_files() {
     fi
   done
   # Deepest first, so that a folder is empty when its turn comes.
-  recorded folder | LC_ALL=C sort -r | while IFS= read -r folder; do
-    if [ ! -d "$folder" ]; then
+  printf '%s\n' "$made" | sed '/^$/d' | LC_ALL=C sort -r | while IFS= read -r folder; do
+    link=$(link_at "$folder")
+    if ! printf '%s\n' "$on_the_way" | grep -qxF -- "$folder"; then
+      say "refused, not a folder on the way to an installed file: $folder"
+    elif [ "$link" = "$folder" ]; then
+      say "left, a link where the install made a folder: $folder"
+    elif [ -n "$link" ]; then
+      say "left, reached through a link: $folder (the link is $link)"
+    elif [ ! -d "$folder" ]; then
       continue
     elif rmdir -- "$folder" 2> /dev/null; then
       say "removed folder: $folder"
@@ -107,9 +214,12 @@ uninstall_files() {
   rm -f -- "$record"
 }
 
+action=${1:-}
+record=${2:-}
+[ -n "$record" ] || usage "install.sh install|uninstall RECORD ..."
 case $action in
-  install) shift 2; [ $# -eq 3 ] || { echo "usage: install.sh install RECORD BUILD DESTDIR PREFIX" >&2; exit 2; }
+  install) shift 2; [ $# -eq 3 ] || usage "install.sh install RECORD BUILD DESTDIR PREFIX"
            install_files "$@" ;;
   uninstall) shift 2; uninstall_files "$@" ;;
-  *) echo "usage: install.sh install|uninstall RECORD ..." >&2; exit 2 ;;
+  *) usage "install.sh install|uninstall RECORD ..." ;;
 esac

@@ -1,8 +1,6 @@
 #!/usr/bin/env python3
 """Make the four packages of quarzel into dist/, the same bytes every time.
 
-usage: make_packages.py [--out DIR]
-
 From fresh program-only builds (build/package/, and build/package-windows/
 cross-compiled with MinGW-w64) it makes:
 
@@ -15,8 +13,15 @@ Every package holds the program, its manual page, the README, the news,
 the licence and the example images. Two runs from the same commit give
 the same bytes: every time stamp is SOURCE_DATE_EPOCH, which is the last
 commit's time unless it is set already; every member has a fixed owner,
-mode and place in its archive; and no path of the build folder is
-packaged. It needs CMake, Ninja, g++, MinGW-w64, mandoc, dpkg-dev and rpm.
+mode and place in its archive; no path of the build folder is packaged;
+and the builds see none of the caller's environment but PATH, so that
+neither compiler flags, locale, time zone, home nor umask change a byte.
+It needs CMake, Ninja, g++, MinGW-w64, mandoc, dpkg-dev and rpm.
+
+The output folder is made if it is missing, and nothing in it is removed:
+each package is written there under a temporary name and renamed over any
+file of its own name once it is whole, so that a run that fails leaves
+the packages of an earlier run as they were, and every other file alone.
 """
 
 import argparse
@@ -26,6 +31,7 @@ import io
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tarfile
@@ -48,6 +54,12 @@ COPYRIGHT_HOLDER = "the quarzel developers"
 DOC = f"share/doc/{NAME}"
 
 
+# SOURCE_DATE_EPOCH must fit every format: a ZIP's times start in 1980,
+# and an RPM header holds a signed 32-bit time.
+EARLIEST_EPOCH = 315532800  # 1980-01-01 00:00:00 UTC
+LATEST_EPOCH = 2**31 - 1     # 2038-01-19 03:14:07 UTC
+
+
 class PackagingError(Exception):
     pass
 
@@ -65,8 +77,10 @@ def source_date_epoch():
     """The user's SOURCE_DATE_EPOCH, else the last commit's time."""
     if os.environ.get("SOURCE_DATE_EPOCH"):
         value = os.environ["SOURCE_DATE_EPOCH"]
-        if not value.isdigit():
-            raise PackagingError(f"SOURCE_DATE_EPOCH={value} is not a whole number of seconds")
+        if not re.fullmatch(r"[0-9]+", value) or not EARLIEST_EPOCH <= int(value) <= LATEST_EPOCH:
+            raise PackagingError(f"SOURCE_DATE_EPOCH={value!r} is not a whole number of seconds from "
+                                 f"{EARLIEST_EPOCH} (1980-01-01) to {LATEST_EPOCH} (2038-01-19), "
+                                 "the times that every package format holds")
         return int(value)
     try:
         out = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], check=True,
@@ -79,7 +93,7 @@ def source_date_epoch():
 
 
 def project_version():
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
         found = re.search(r"^\s*VERSION\s+([0-9.]+)\s*$", f.read(), re.M)
     if not found:
         raise PackagingError("no VERSION in CMakeLists.txt")
@@ -89,7 +103,7 @@ def project_version():
 def news_entries():
     """NEWS.md's releases, newest first: (version, date, [item, ...])."""
     entries = []
-    with open(os.path.join(ROOT, "NEWS.md")) as f:
+    with open(os.path.join(ROOT, "NEWS.md"), encoding="utf-8") as f:
         for line in f:
             heading = re.match(r"^## (\S+) \((\d{4}-\d{2}-\d{2})\)\s*$", line)
             if heading:
@@ -101,16 +115,32 @@ def news_entries():
     return entries
 
 
-def build(preset, env):
+def fresh_build_folder(preset):
+    """build/PRESET, emptied: the build's own folder, never through a link."""
     folder = os.path.join(ROOT, "build", preset)
+    for path in (os.path.join(ROOT, "build"), folder):
+        if os.path.islink(path):
+            raise PackagingError(f"{path} is a link; the packages are built in a folder of their own there")
     shutil.rmtree(folder, ignore_errors=True)
+    return folder
+
+
+def build(preset, env, below_prefix=True):
+    """Builds PRESET afresh in build/PRESET and installs it into a stage
+    there, returning the installed tree's top: below the preset's own
+    prefix, which the manual page then names, or, for a package laid out
+    from its own top, with the stage as the prefix."""
+    folder = fresh_build_folder(preset)
     run(["cmake", "--preset", preset], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
     run(["cmake", "--build", folder], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
-    # The files are laid out below stage as below the prefix; the build
-    # has already written that prefix into the manual page.
     stage = os.path.join(folder, "stage")
-    run(["cmake", "--install", folder, "--prefix", stage], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
-    return folder, stage
+    if not below_prefix:
+        run(["cmake", "--install", folder, "--prefix", stage], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
+        return stage
+    run(["cmake", "--install", folder], cwd=ROOT, env=dict(env, DESTDIR=stage), stdout=subprocess.DEVNULL)
+    with open(os.path.join(folder, "CMakeCache.txt"), encoding="utf-8") as f:
+        prefix = re.search(r"^CMAKE_INSTALL_PREFIX:PATH=(.*)$", f.read(), re.M).group(1)
+    return stage + prefix
 
 
 def read(path):
@@ -195,7 +225,7 @@ def debian_copyright(licence):
             f"License: Expat\n{formatted}\n").encode()
 
 
-def make_deb(tree, version, epoch, work, out, env):
+def make_deb(tree, version, epoch, work, env):
     files = {path: entry for path, entry in tree.items()
              if path not in (f"{DOC}/LICENSE", f"{DOC}/NEWS.md")}
     files[f"{DOC}/copyright"] = (debian_copyright(tree[f"{DOC}/LICENSE"][0]), 0o644)
@@ -220,8 +250,9 @@ def make_deb(tree, version, epoch, work, out, env):
     md5sums = "".join(f"{hashlib.md5(files[path][0]).hexdigest()}  usr/{path}\n" for path in sorted(files))
     write_tree(os.path.join(top, "DEBIAN"), {"control": (control.encode(), 0o644),
                                              "md5sums": (md5sums.encode(), 0o644)}, epoch)
+    os.chmod(top, 0o755)
     os.utime(top, (epoch, epoch))
-    deb = os.path.join(out, f"{NAME}_{version}_{architecture}.deb")
+    deb = os.path.join(work, f"{NAME}_{version}_{architecture}.deb")
     run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", top, deb], env=env, stdout=subprocess.DEVNULL)
     return deb
 
@@ -366,32 +397,69 @@ def write_zip(tree, version, epoch, out):
     return path
 
 
+def publish(made, out):
+    """Moves each package made into OUT under its own name, through a
+    temporary name there, so that no reader ever sees half a package and
+    a file of another name is never touched."""
+    try:
+        os.makedirs(out, exist_ok=True)
+    except OSError as e:
+        raise PackagingError(f"cannot make the output folder {out}: {e.strerror}")
+    published = []
+    for path in made:
+        name = os.path.basename(path)
+        target = os.path.join(out, name)
+        if os.path.lexists(target) and (os.path.islink(target) or not os.path.isfile(target)):
+            raise PackagingError(f"{target} is there and is no package file: it is left as it is")
+        handle, temporary = tempfile.mkstemp(dir=out, prefix=f".{name}.")
+        try:
+            with os.fdopen(handle, "wb") as f, open(path, "rb") as source:
+                shutil.copyfileobj(source, f)
+                f.flush()
+                os.fsync(f.fileno())
+            os.chmod(temporary, stat.S_IRUSR | stat.S_IWUSR | stat.S_IRGRP | stat.S_IROTH)
+            os.replace(temporary, target)
+        except BaseException:
+            os.unlink(temporary)
+            raise
+        published.append(target)
+    return published
+
+
+def build_environment(epoch, home):
+    """What the builds and tools see: PATH, and fixed values for all else
+    that could change a byte of a package."""
+    return {"PATH": os.environ.get("PATH", os.defpath), "HOME": home, "LC_ALL": "C", "TZ": "UTC",
+            "SOURCE_DATE_EPOCH": str(epoch)}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--out", default=os.path.join(ROOT, "dist"), help="where the packages go (default: dist/)")
+    parser.add_argument("--out", default=os.path.join(ROOT, "dist"),
+                        help="the folder the packages are written to, made if missing; "
+                             "only files of the packages' own names are replaced there (default: dist/)")
     args = parser.parse_args()
 
+    os.umask(0o022)
     epoch = source_date_epoch()
     version = project_version()
-    env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch), LC_ALL="C", TZ="UTC")
     out = os.path.abspath(args.out)
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-
-    linux_folder, linux_stage = build("package", env)
-    _, windows_stage = build("package-windows", env)
-    tree = linux_tree(linux_stage, env)
-    work = os.path.join(linux_folder, "packages")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    made = [
-        make_deb(tree, version, epoch, work, out, env),
-        make_rpm(tree, version, epoch, out, env),
-        make_tgz(tree, version, epoch, out),
-        write_zip(windows_tree(windows_stage, tree, version, env), version, epoch, out),
-    ]
+    with tempfile.TemporaryDirectory(prefix="quarzel-packages-") as work:
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        env = build_environment(epoch, home)
+        linux_stage = build("package", env)
+        windows_stage = build("package-windows", env, below_prefix=False)
+        tree = linux_tree(linux_stage, env)
+        made = [
+            make_deb(tree, version, epoch, work, env),
+            make_rpm(tree, version, epoch, work, env),
+            make_tgz(tree, version, epoch, work),
+            write_zip(windows_tree(windows_stage, tree, version, env), version, epoch, work),
+        ]
+        published = publish(made, out)
     print(f"SOURCE_DATE_EPOCH={epoch}")
-    for path in made:
+    for path in published:
         print(os.path.relpath(path, os.getcwd()))
     return 0
 

@@ -3,8 +3,10 @@
 # tests/packages.txt. On a Debian-family system they come from apt-get,
 # as root or through sudo; elsewhere, or without the rights, this stops
 # before anything is built, with one message naming what is missing.
+#
+#   setup.sh [LIST]    LIST defaults to tests/packages.txt
 set -eu
-list=$(dirname "$0")/packages.txt
+list=${1:-$(dirname "$0")/packages.txt}
 [ -r "$list" ] || { echo "setup.sh: cannot read $list" >&2; exit 1; }
 packages=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{print $1}')
 
@@ -26,15 +28,24 @@ if command -v dpkg-query > /dev/null 2>&1 && command -v apt-get > /dev/null 2>&1
     exit 1
   fi
   echo "installing what the tests need:$missing"
-  $run_as_root apt-get update
   # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive $run_as_root apt-get install -y --no-install-recommends $missing
-  exit 0
+  if $run_as_root apt-get update &&
+     DEBIAN_FRONTEND=noninteractive $run_as_root apt-get install -y --no-install-recommends $missing; then
+    exit 0
+  fi
+  still=
+  for package in $missing; do
+    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "ok installed" || still="$still $package"
+  done
+  echo "setup.sh: apt-get failed, so these are still missing:$still; install them by hand as root (apt-get install$still) once the package mirror answers and apt is free" >&2
+  exit 1
 fi
 
 # Not Debian: look for each package's command or file instead.
 sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | {
   while read -r package probe; do
+    # The probe may be a pattern, as a folder with a version is.
+    # shellcheck disable=SC2012,SC2086
     case $probe in
       /*) found=$(ls -d $probe 2> /dev/null | head -n 1) ;;
       *) found=$(command -v "$probe" 2> /dev/null || true) ;;

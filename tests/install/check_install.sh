@@ -14,8 +14,9 @@
 #      lint clean, and the program from each runs the example (the .exe
 #      under wine);
 #   6. make package again, from a copy in a folder of another name a
-#      second later: the same bytes, and no path of either folder in any
-#      packaged file.
+#      second later, under umask 077 with compiler flags, locale, time
+#      zone and home of its own: the same bytes, and no path of either
+#      folder in any packaged file.
 # Every run of the program has a time limit and keeps a bounded amount of
 # its output.
 set -euo pipefail
@@ -29,12 +30,8 @@ root="$work/stage root"
 prefix="/opt/quarzel check $$"
 record=$work/install-record
 
-passed=0
-failed=0
-pass() { echo "ok: $1"; passed=$((passed + 1)); }
-fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
-# check NAME COMMAND...: passes when the command succeeds.
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+# shellcheck source=tests/install/checks.sh
+. tests/install/checks.sh
 
 version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no VERSION in CMakeLists.txt"; exit 1; }
@@ -152,8 +149,8 @@ else
   fail "mandoc -Tlint finds nothing in quarzel.1"
 fi
 check "the manual page describes version $version" grep -q "^$version\.\$" "$man_page"
-check "the manual page's example names the installed example" \
-  grep -qF "Enter image file name :$prefix/share/doc/quarzel/examples/plus.txt" "$man_page"
+check "the manual page's example starts in the installed examples' folder" \
+  grep -qxF "\$ cd '$prefix/share/doc/quarzel/examples'" "$man_page"
 
 # 4. make uninstall.
 planted=$prefix/bin/quarzel
@@ -319,18 +316,23 @@ check_session "the program from the .zip on its example, under wine" "$zip_top/q
 wineserver -k 2> /dev/null || true
 
 # 6. The same packages from a copy of the same source in another folder,
-# a second later. Its time comes from SOURCE_DATE_EPOCH, as a user's would.
+# a second later, under another umask, locale, time zone and home, with
+# compiler flags in the environment. Its time comes from
+# SOURCE_DATE_EPOCH, as a user's would.
 copy="$work/second copy"
 mkdir -p "$copy"
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
 sleep 1
 epoch=$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$package_log")
-if (cd "$copy" && SOURCE_DATE_EPOCH=$epoch timeout 600 packaging/make_packages.py --out "$copy/dist") \
-     > "$work/package2.log" 2>&1; then
-  pass "make package in a folder with a blank in its name"
+mkdir -p "$work/another home"
+if (cd "$copy" && umask 077 &&
+    SOURCE_DATE_EPOCH=$epoch CFLAGS=-O0 CXXFLAGS="-O0 -fno-inline" CPPFLAGS=-DQUARZEL_FLAG LDFLAGS=-Wl,-O0 \
+      LC_ALL=C.UTF-8 TZ=Pacific/Kiritimati HOME="$work/another home" \
+      timeout 600 packaging/make_packages.py --out "$copy/dist") > "$work/package2.log" 2>&1; then
+  pass "make package in a folder with a blank in its name, under umask 077 and another environment"
 else
   cat "$work/package2.log"
-  fail "make package in a folder with a blank in its name"
+  fail "make package in a folder with a blank in its name, under umask 077 and another environment"
 fi
 same=true
 for package in "$deb" "$rpm" "$tgz" "$zip"; do
@@ -340,10 +342,9 @@ for package in "$deb" "$rpm" "$tgz" "$zip"; do
     same=false
   fi
 done
-check "the packages made twice are the same bytes" $same
+check "the packages made twice, under two umasks and environments, are the same bytes" $same
 leaked=$(grep -rlaF -e "$repo" -e "$copy" -e "$work" "$unpacked" 2> /dev/null || true)
 check "no packaged file holds the path of a build folder" [ -z "$leaked" ]
 [ -z "$leaked" ] || echo "$leaked"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

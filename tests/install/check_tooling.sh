@@ -1,0 +1,374 @@
+#!/usr/bin/env bash
+# The install, uninstall, package and setup tools tried as a careless or
+# hostile user would: none of them may touch a file it did not make.
+#   1. uninstall with a record edited to name files outside the install,
+#      by an absolute path, through '..', or with a PREFIX that climbs;
+#   2. uninstall after an installed folder was swapped for a link;
+#   3. PREFIX and DESTDIR with backquotes, $( ), quotes, a leading '-' and
+#      a line end, taken literally or refused;
+#   4. make install under umask 077;
+#   5. the manual page after a second install elsewhere, after a plain
+#      cmake --install --prefix, and its example run as printed, from a
+#      prefix with blanks;
+#   6. an install that fails half-way, one interrupted, and two at once;
+#   7. make_packages.py --out on a folder of the user's and on the source
+#      tree, a run that fails, and SOURCE_DATE_EPOCH out of range;
+#   8. setup.sh when apt-get fails.
+# Every command has a time limit.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+repo=$(pwd)
+# shellcheck source=tests/install/checks.sh
+. tests/install/checks.sh
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+build=build/program
+export TMPDIR=$work/tmp  # the tools' own temporary files, which must all go
+mkdir -p "$TMPDIR"
+
+# listed FOLDER: every file and link below FOLDER, with its content's sum.
+listed() { (cd "$1" && find . \( -type f -o -type l \) -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) || true; }
+# install_to RECORD DESTDIR PREFIX [VARIABLE=VALUE...]: make install, its
+# output in $work/log.
+install_to() {
+  local record=$1 destdir=$2 prefix=$3
+  shift 3
+  timeout 300 make -s --no-print-directory install "INSTALL_RECORD=$record" "DESTDIR=$destdir" "PREFIX=$prefix" "$@" \
+    > "$work/log" 2>&1
+}
+uninstall_from() { timeout 120 make -s --no-print-directory uninstall "INSTALL_RECORD=$1" > "$work/log" 2>&1; }
+show_log() { cat "$work/log"; }
+temporary_folder_is_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
+
+# 1. A record edited to name files outside the install.
+victims=$work/victims
+mkdir -p "$victims"
+echo "a user's own file" > "$victims/thesis.txt"
+sum=$(sha256sum "$victims/thesis.txt" | cut -d' ' -f1)
+root=$work/root
+record=$work/record
+install_to "$record" "$root" /opt/q || { show_log; exit 1; }
+before=$(listed "$victims")
+{
+  echo "file $sum /opt/q/../../../victims/thesis.txt"
+  echo "file $sum /opt/q/share/doc/quarzel/../../../../../../victims/thesis.txt"
+  echo "file $sum $victims/thesis.txt"
+} >> "$record"
+status=0
+uninstall_from "$record" || status=$?
+if [ "$status" -eq 0 ] && [ "$(listed "$victims")" = "$before" ] && [ ! -e "$root" ] &&
+   [ "$(grep -c "^refused, not a file this build installs: " "$work/log")" -eq 3 ] &&
+   grep -qxF "refused, not a file this build installs: $victims/thesis.txt" "$work/log"; then
+  pass "uninstall refuses and names the record's entries that climb out or name another path, and removes the rest"
+else
+  show_log
+  fail "uninstall refuses and names the record's entries that climb out or name another path, and removes the rest"
+fi
+
+# A record made by hand, with no DESTDIR, naming the file by its own path.
+printf 'destdir \nprefix /opt/q\nstate complete\nfile %s %s\n' "$sum" "$victims/thesis.txt" > "$work/forged"
+status=0
+uninstall_from "$work/forged" || status=$?
+if [ "$status" -eq 0 ] && [ "$(listed "$victims")" = "$before" ] &&
+   [ "$(cat "$work/log")" = "refused, not a file this build installs: $victims/thesis.txt" ]; then
+  pass "uninstall refuses a forged record's absolute path, and removes nothing"
+else
+  show_log
+  fail "uninstall refuses a forged record's absolute path, and removes nothing"
+fi
+
+# The record's own DESTDIR and PREFIX, edited so that an installed name
+# leads outside: with '..' the whole uninstall is refused.
+install_to "$record" "$root" /opt/q || { show_log; exit 1; }
+mkdir -p "$victims/bin"
+cp "$root/opt/q/bin/quarzel" "$victims/bin/quarzel"
+before=$(listed "$victims")
+sed -i "s|^prefix .*|prefix /opt/q/../../../victims|" "$record"
+status=0
+uninstall_from "$record" || status=$?
+if [ "$status" -ne 0 ] && [ "$(listed "$victims")" = "$before" ] &&
+   grep -qF "make uninstall: the record's DESTDIR or PREFIX holds '..'" "$work/log" &&
+   [ -f "$root/opt/q/bin/quarzel" ]; then
+  pass "uninstall refuses a record whose PREFIX climbs with '..', and removes nothing"
+else
+  show_log
+  fail "uninstall refuses a record whose PREFIX climbs with '..', and removes nothing"
+fi
+sed -i "s|^prefix .*|prefix /opt/q|" "$record"
+uninstall_from "$record" || { show_log; exit 1; }
+rm -rf "${victims:?}/bin"
+
+# 2. An installed folder swapped for a link to a folder holding the same
+# files.
+install_to "$record" "$root" /opt/q || { show_log; exit 1; }
+other=$victims/other
+mv "$root/opt/q/share/doc/quarzel" "$other"
+ln -s "$other" "$root/opt/q/share/doc/quarzel"
+before=$(listed "$other")
+status=0
+uninstall_from "$record" || status=$?
+if [ "$status" -eq 0 ] && [ "$(listed "$other")" = "$before" ] && [ -L "$root/opt/q/share/doc/quarzel" ] &&
+   grep -qxF "left, reached through a link: $root/opt/q/share/doc/quarzel/README.md (the link is $root/opt/q/share/doc/quarzel)" \
+     "$work/log" &&
+   grep -qxF "left, a link where the install made a folder: $root/opt/q/share/doc/quarzel" "$work/log" &&
+   [ ! -e "$root/opt/q/bin/quarzel" ]; then
+  pass "uninstall goes through no link where the install made a folder, names it, and removes the rest"
+else
+  show_log
+  fail "uninstall goes through no link where the install made a folder, names it, and removes the rest"
+fi
+rm -rf "$root" "$other"
+
+# 3. Values that a shell or make would run or split, taken literally.
+odd_prefix="/opt/a \`touch $work/ran-backquotes\` \$(touch $work/ran-dollar) \$(shell touch $work/ran-make) \"q\" it's"
+nothing_ran() { [ ! -e "$work/ran-backquotes" ] && [ ! -e "$work/ran-dollar" ] && [ ! -e "$work/ran-make" ]; }
+status=0
+install_to "$record" "$root" "$odd_prefix" || status=$?
+if [ "$status" -eq 0 ] && [ -x "$root$odd_prefix/bin/quarzel" ] && nothing_ran &&
+   grep -qxF "prefix $odd_prefix" "$record"; then
+  pass "make install takes a PREFIX with backquotes, \$( ), \$(shell ) and quotes literally and runs nothing in it"
+else
+  show_log
+  fail "make install takes a PREFIX with backquotes, \$( ), \$(shell ) and quotes literally and runs nothing in it"
+fi
+status=0
+uninstall_from "$record" || status=$?
+check "make uninstall removes that install, running nothing either" \
+  test "$status" -eq 0 -a ! -e "$root" -a ! -e "$work/ran-backquotes" -a ! -e "$work/ran-dollar" -a ! -e "$work/ran-make"
+
+# A relative DESTDIR with a leading '-', given to the script itself from
+# another folder.
+status=0
+(cd "$work" && timeout 120 "$repo/packaging/install.sh" install "$record" "$repo/$build" "-stage \$HOME" /-opt) \
+  > "$work/log" 2>&1 || status=$?
+check "a DESTDIR with a leading '-' is a folder below the current one" \
+  test "$status" -eq 0 -a -x "$work/-stage \$HOME/-opt/bin/quarzel"
+uninstall_from "$record" || { show_log; exit 1; }
+check "and uninstall removes it" [ ! -e "$work/-stage \$HOME" ]
+
+for case in "a line end|/opt/a
+b|make install: DESTDIR and PREFIX may not hold a line end" \
+            "a relative PREFIX|opt/q|make install: PREFIX must be an absolute path: opt/q" \
+            "a PREFIX with '..'|/opt/../q|make install: DESTDIR and PREFIX may not hold '..'"; do
+  what=${case%%|*} rest=${case#*|}
+  value=${rest%|*} message=${rest#*|}
+  status=0
+  timeout 120 packaging/install.sh install "$work/refused-record" "$build" "$root" "$value" > "$work/log" 2>&1 ||
+    status=$?
+  if [ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "$message" ] && [ ! -e "$root" ] &&
+     [ ! -e "$work/refused-record" ]; then
+    pass "install refuses $what with one line, and installs nothing"
+  else
+    show_log
+    fail "install refuses $what with one line, and installs nothing"
+  fi
+done
+
+# 4. Modes under umask 077.
+status=0
+(umask 077 && install_to "$record" "$root" /opt/q) || status=$?
+modes=$(find "$root" -printf '%m %y %P\n' | LC_ALL=C sort -k3)
+odd_modes=$(printf '%s\n' "$modes" | grep -v -e '^755 d ' -e '^644 f ' -e '^755 f opt/q/bin/quarzel$' || true)
+if [ "$status" -eq 0 ] && [ -z "$odd_modes" ] && [ "$(stat -c %a "$record")" = 644 ]; then
+  pass "make install under umask 077 makes folders 0755, files 0644 and the program 0755"
+else
+  printf '%s\n' "$modes"
+  fail "make install under umask 077 makes folders 0755, files 0644 and the program 0755"
+fi
+uninstall_from "$record" || { show_log; exit 1; }
+
+# 5. The manual page names the examples where each install put them.
+page_line() { grep -x '\$ cd .*' "$1/share/man/man1/quarzel.1"; }
+install_to "$record" "$root" /opt/first || { show_log; exit 1; }
+install_to "$record" "$root" /opt/second || { show_log; exit 1; }
+check "after installs to two prefixes, the second's manual page names its own examples" \
+  [ "$(page_line "$root/opt/second")" = "\$ cd /opt/second/share/doc/quarzel/examples" ]
+check "and the first's still names the first's" \
+  [ "$(page_line "$root/opt/first")" = "\$ cd /opt/first/share/doc/quarzel/examples" ]
+uninstall_from "$record" || { show_log; exit 1; }
+rm -rf "$root"
+DESTDIR=$root timeout 120 cmake --install "$build" --prefix /opt/plain > "$work/log" 2>&1 || { show_log; exit 1; }
+check "after cmake --install --prefix, the manual page names that prefix's examples" \
+  [ "$(page_line "$root/opt/plain")" = "\$ cd /opt/plain/share/doc/quarzel/examples" ]
+rm -rf "$root"
+
+# The page's example, typed as it is printed, from a prefix with blanks
+# and a quote: the cd line and the answers' line, run by sh.
+prefix="$work/my prefix's folder"
+install_to "$record" "" "$prefix" || { show_log; exit 1; }
+shown=$(mandoc -Tascii "$prefix/share/man/man1/quarzel.1" | col -b)
+cd_line=$(printf '%s\n' "$shown" | sed -n 's/^[[:space:]]*\$ \(cd .*\)$/\1/p')
+answers_line=$(printf '%s\n' "$shown" | sed -n 's/^[[:space:]]*\$ \(printf .*\) | quarzel$/\1/p')
+output=$(PATH="$prefix/bin:$PATH" timeout 30 sh -c "$cd_line && $answers_line | quarzel" 2>&1 | head -c 65536)
+check "the manual page's example, run as printed from a prefix with blanks and a quote, ends the session" \
+  [ "${output##*
+}" = "Enter the point at which the fill should start (x,y):All done." ]
+uninstall_from "$record" || { show_log; exit 1; }
+
+# 6. An install that fails half-way: a file where the examples' folder
+# goes. The record names it, and uninstall undoes it.
+mkdir -p "$root/opt/q/share/doc/quarzel"
+touch "$root/opt/q/share/doc/quarzel/examples"
+status=0
+install_to "$record" "$root" /opt/q || status=$?
+if [ "$status" -ne 0 ] && grep -qF "make install: the install failed; the record names what was installed" "$work/log" &&
+   [ -f "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record"; then
+  pass "an install that fails half-way says so, and its record names it as unfinished"
+else
+  show_log
+  fail "an install that fails half-way says so, and its record names it as unfinished"
+fi
+rm "$root/opt/q/share/doc/quarzel/examples"
+uninstall_from "$record" || { show_log; exit 1; }
+# The folders down to share/doc/quarzel were there before the install.
+check "uninstall of the failed install leaves nothing of it" \
+  [ "$(find "$root" | LC_ALL=C sort | tr '\n' ' ')" = "$root $root/opt $root/opt/q $root/opt/q/share $root/opt/q/share/doc $root/opt/q/share/doc/quarzel " ]
+rm -rf "$root"
+check "and the install left nothing in the temporary folder" temporary_folder_is_empty
+
+# Interrupted as Ctrl-C would: INT to the whole process group, while the
+# install is under way. A cmake ahead of the real one on PATH holds the
+# install there once it has copied the files, before the record is
+# marked complete.
+mkdir -p "$work/bin"
+{
+  echo '#!/bin/sh'
+  printf '%q "$@" || exit\n' "$(command -v cmake)"
+  # shellcheck disable=SC2016  # the wrapper's own $1 and DESTDIR
+  printf 'if [ "$1" = --install ] && [ "${DESTDIR:-}" = %q ]; then touch %q; exec sleep 60; fi\n' \
+    "$root" "$work/copied"
+} > "$work/bin/cmake"
+chmod +x "$work/bin/cmake"
+rm -f "$record"
+# A command started in the background ignores INT; a terminal's
+# foreground job, which this stands for, does not.
+PATH="$work/bin:$PATH" env --default-signal=INT setsid make -s --no-print-directory install "INSTALL_RECORD=$record" "DESTDIR=$root" \
+  PREFIX=/opt/q > "$work/log" 2>&1 &
+installer=$!
+for _ in $(seq 1 3000); do
+  if [ -e "$work/copied" ] || ! kill -0 "$installer" 2> /dev/null; then break; fi
+  sleep 0.01
+done
+kill -INT -- "-$installer" 2> /dev/null || true
+status=0
+wait "$installer" || status=$?
+rm -f "${work:?}/bin/cmake"
+if [ "$status" -ne 0 ] && [ -x "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record" &&
+   grep -qxF "make install: interrupted; the record names what was installed, and make uninstall removes it" \
+     "$work/log"; then
+  pass "an interrupted install says so, and its record names what it installed"
+else
+  echo "status $status"
+  show_log
+  fail "an interrupted install says so, and its record names what it installed"
+fi
+uninstall_from "$record" || { show_log; exit 1; }
+check "uninstall of the interrupted install leaves nothing of it" [ ! -e "$root" ]
+check "and the interrupted install left nothing in the temporary folder" temporary_folder_is_empty
+
+# Two installs at once, to two places, with one record.
+status_one=0 status_two=0
+timeout 120 packaging/install.sh install "$record" "$build" "$root/one" /opt/q > "$work/one.log" 2>&1 &
+one=$!
+timeout 120 packaging/install.sh install "$record" "$build" "$root/two" /opt/q > "$work/two.log" 2>&1 &
+two=$!
+wait "$one" || status_one=$?
+wait "$two" || status_two=$?
+whole=$(grep -c '^file ' "$record" || true)
+if [ "$status_one" -eq 0 ] && [ "$status_two" -eq 0 ] && [ "$whole" -eq 8 ] &&
+   grep -qx "state complete" "$record" && [ -z "$(find "$(dirname "$record")" -maxdepth 1 -name 'record.*')" ]; then
+  pass "two installs at once both succeed and leave one whole record"
+else
+  cat "$work/one.log" "$work/two.log" "$record"
+  fail "two installs at once both succeed and leave one whole record"
+fi
+rm -rf "$root" "$record"
+
+# 7. make_packages.py keeps the user's files.
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+packages="quarzel-1.0.0-1.x86_64.rpm quarzel-1.0.0-Linux.tar.gz quarzel-1.0.0-windows-x86_64.zip quarzel_1.0.0_amd64.deb"
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+packages=${packages//1.0.0/$version}
+make_packages() { SOURCE_DATE_EPOCH=$epoch timeout 600 "$@" > "$work/log" 2>&1; }
+# only_packages_added BEFORE AFTER: AFTER is BEFORE with the packages added.
+only_packages_added() {
+  [ "$(printf '%s\n' "$2" | grep -v -e ' \./quarzel[-_]1' || true)" = "$(printf '%s\n' "$1" | grep -v -e ' \./quarzel[-_]1' || true)" ]
+}
+out=$work/Documents
+mkdir -p "$out/thesis"
+echo "chapter one" > "$out/thesis/chapter.txt"
+echo "an older package" > "$work/older.deb"
+cp "$work/older.deb" "$out/quarzel_${version}_amd64.deb"
+before=$(listed "$out")
+status=0
+make_packages packaging/make_packages.py --out "$out" || status=$?
+present=true
+for package in $packages; do [ -s "$out/$package" ] || present=false; done
+if [ "$status" -eq 0 ] && only_packages_added "$before" "$(listed "$out")" && $present &&
+   ! cmp -s "$work/older.deb" "$out/quarzel_${version}_amd64.deb" &&
+   [ -z "$(find "$out" -name '.quarzel*')" ]; then
+  pass "make_packages.py --out a folder of the user's adds the packages and keeps every other file"
+else
+  show_log
+  ls -la "$out"
+  fail "make_packages.py --out a folder of the user's adds the packages and keeps every other file"
+fi
+
+# A run that fails part-way (rpmbuild missing) keeps the earlier packages.
+before=$(listed "$out")
+printf '#!/bin/sh\necho "rpmbuild: broken" >&2\nexit 1\n' > "$work/bin/rpmbuild"
+chmod +x "$work/bin/rpmbuild"
+status=0
+PATH="$work/bin:$PATH" make_packages packaging/make_packages.py --out "$out" || status=$?
+check "a package run that fails keeps the earlier packages as they were and leaves nothing half made" \
+  test "$status" -eq 1 -a "$(listed "$out")" = "$before" -a -z "$(find "$out" -name '.quarzel*')"
+check "and leaves nothing in the temporary folder" temporary_folder_is_empty
+
+# --out . in the source tree itself: a copy of it, with a file of the
+# user's and the repository's own folder.
+tree=$work/tree
+mkdir -p "$tree"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$tree"
+mkdir -p "$tree/.git" && echo "a repository" > "$tree/.git/HEAD"
+echo "my notes" > "$tree/notes.txt"
+before=$(listed "$tree" | grep -v ' \./build/')
+status=0
+(cd "$tree" && make_packages packaging/make_packages.py --out .) || status=$?
+check "make_packages.py --out . in the source tree adds the packages and keeps every file of the tree" \
+  test "$status" -eq 0 -a -s "$tree/quarzel_${version}_amd64.deb" -a \
+  "$(listed "$tree" | grep -v ' \./build/' | grep -v -e ' \./quarzel[-_]1')" = "$before"
+[ "$status" -eq 0 ] || show_log
+
+# SOURCE_DATE_EPOCH that no package can hold.
+range="is not a whole number of seconds from 315532800 (1980-01-01) to 2147483647 (2038-01-19), the times that every package format holds"
+for value in '²' 99999999999 0 315532799 2147483648 1e9 ' 1' -1; do
+  out=$work/out-$RANDOM
+  mkdir "$out"
+  status=0
+  SOURCE_DATE_EPOCH=$value timeout 60 packaging/make_packages.py --out "$out" > "$work/log" 2>&1 || status=$?
+  if [ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "make_packages.py: SOURCE_DATE_EPOCH='$value' $range" ] &&
+     [ -z "$(ls -A "$out")" ]; then
+    pass "SOURCE_DATE_EPOCH=$value is refused with one line, and nothing is written"
+  else
+    show_log
+    fail "SOURCE_DATE_EPOCH=$value is refused with one line, and nothing is written"
+  fi
+done
+
+# 8. setup.sh when apt-get fails (no mirror, or apt locked): one line of
+# its own after apt-get's.
+printf '#!/bin/sh\necho "E: Could not get lock /var/lib/dpkg/lock-frontend" >&2\nexit 100\n' > "$work/bin/apt-get"
+chmod +x "$work/bin/apt-get"
+printf 'quarzel-no-such-package   quarzel-no-such-command\n' > "$work/packages.txt"
+status=0
+PATH="$work/bin:$PATH" timeout 60 tests/setup.sh "$work/packages.txt" > "$work/log" 2>&1 || status=$?
+if command -v dpkg-query > /dev/null; then
+  check "setup.sh ends a failed apt-get with one line naming what is missing and how to install it" \
+    test "$status" -eq 1 -a "$(tail -n 1 "$work/log")" = \
+    "setup.sh: apt-get failed, so these are still missing: quarzel-no-such-package; install them by hand as root (apt-get install quarzel-no-such-package) once the package mirror answers and apt is free"
+  [ "$status" -eq 1 ] || show_log
+fi
+check "nothing was left in the temporary folder" temporary_folder_is_empty
+
+summary

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# make package twice under Debian's reprotest, from a copy of the source
+# tree: once plainly, once with every variation this machine can make
+# (build path, environment, umask, locale, time zone, home, exec path,
+# kernel, ASLR, number of CPUs, the clock, file ordering, host and domain
+# name). Any byte that differs between the two fails.
+#
+# user_group is left out: it needs sudo and a second user account that
+# this machine does not have.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+# shellcheck source=tests/install/checks.sh
+. tests/install/checks.sh
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/source"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$work/source"
+# The copy has no history to take the time from.
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+
+status=0
+SOURCE_DATE_EPOCH=$epoch timeout 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \
+  --source-root "$work/source" 'packaging/make_packages.py --out dist' 'dist/*' > "$work/log" 2>&1 || status=$?
+if [ "$status" -eq 0 ] && grep -q '^Reproduction successful' "$work/log"; then
+  grep -A 8 '^Reproduction successful' "$work/log"
+  pass "reprotest finds the packages the same bytes under every variation but user_group"
+else
+  cat "$work/log"
+  fail "reprotest finds the packages the same bytes under every variation but user_group"
+fi
+summary
