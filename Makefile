@@ -21,7 +21,7 @@ unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall package setup test unit asan fuzz windows libcxx \
+.PHONY: all build run install uninstall package setup test unit asan fuzz windows libcxx coverage \
         install-check bench tidy clean
 
 all: build
@@ -60,10 +60,11 @@ setup:
 
 # Every test: the static checks, the optimised build with valgrind, the
 # sanitizer build, a bounded run of each fuzz target, the Windows and
-# libc++ programs, and the installed program and its packages. setup
-# comes first, before anything is built.
+# libc++ programs, the coverage of the program's lines and branches, and
+# the installed program and its packages. setup comes first, before
+# anything is built.
 test: setup
-	$(MAKE) tidy unit asan fuzz windows libcxx install-check
+	$(MAKE) tidy unit asan fuzz windows libcxx coverage install-check
 
 unit: build
 	ctest --preset release
@@ -89,6 +90,23 @@ libcxx:
 	$(CONFIGURE) libcxx
 	cmake --build --preset libcxx
 	ctest --preset libcxx
+
+# Every test that can run in a build that counts what the program runs
+# (gcc's --coverage), then the line and branch coverage of src/, per file
+# and in total, and an HTML report, build/coverage/coverage.html. Below
+# 100 % of either it fails: a line or branch that no test can reach is
+# marked so in the source, with the reason beside it.
+COVERAGE_REPORT = gcovr --add-tracefile build/coverage/coverage.json --root .
+coverage:
+	$(CONFIGURE) coverage
+	cmake --build --preset coverage
+	find build/coverage -name '*.gcda' -delete
+	ctest --preset coverage
+	gcovr --root . --object-directory build/coverage --filter src/ --json build/coverage/coverage.json
+	$(COVERAGE_REPORT)
+	$(COVERAGE_REPORT) --branches
+	$(COVERAGE_REPORT) --html-details build/coverage/coverage.html --print-summary \
+	  --fail-under-line 100 --fail-under-branch 100
 
 # Install, run and uninstall the program without the test tools, lint the
 # manual page, and make the four packages twice and check them; try the

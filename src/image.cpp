@@ -70,8 +70,10 @@ void take_char(text_reader &in)
 // rest of a line cut short by a NUL is skipped by start_line.
 int line_char(text_reader &in)
 {
-    if (!in.mid_line) {
-        return NO_MORE_TEXT;
+    // Every caller reads a line only once start_line has begun it, and
+    // stops at its end, so this guard never fires.
+    if (!in.mid_line) {  // GCOVR_EXCL_BR_LINE
+        return NO_MORE_TEXT;  // GCOVR_EXCL_LINE
     }
     const int c = peek_char(in);
     if (c == NO_MORE_TEXT || c == '\0') {
@@ -89,8 +91,9 @@ int line_char(text_reader &in)
 // would give it.
 int peek_line_char(text_reader &in)
 {
-    if (!in.mid_line) {
-        return NO_MORE_TEXT;
+    // As in line_char: only ever called within a line.
+    if (!in.mid_line) {  // GCOVR_EXCL_BR_LINE
+        return NO_MORE_TEXT;  // GCOVR_EXCL_LINE
     }
     const int c = peek_char(in);
     return c == '\n' || c == '\0' ? NO_MORE_TEXT : c;

@@ -36,10 +36,14 @@ void fill(int x, int y, int old_color, int new_color)
     // init_stack sets top, and no slot is read before it is written, so
     // the 10000 slots are left as they are.
     stack S;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // init_stack only sets the top, and can't fail; the check is kept for
+    // a stack that one day could.
+    // GCOVR_EXCL_START
     if (init_stack(&S) == ERROR) {
         say(STACK_INIT_FAILED);
         return;
     }
+    // GCOVR_EXCL_STOP
     // STACK_FULL is written once for each pixel whose neighbours did not
     // all fit, but only when the fill ends: nothing else is written while
     // it runs, so the output is the same, and a loop with no call in it
@@ -57,8 +61,12 @@ void fill(int x, int y, int old_color, int new_color)
         if (write_pixel(x, y, new_color) != new_color) {
             continue;
         }
-        if (push_xy(&S, x, y - 1) == ERROR || push_xy(&S, x, y + 1) == ERROR ||
-            push_xy(&S, x - 1, y) == ERROR || push_xy(&S, x + 1, y) == ERROR) {
+        // The pop just freed a slot of the stack and a point of the pool,
+        // so the first neighbour always has room; only the others can
+        // find the stack full.
+        push_xy(&S, x, y - 1);
+        if (push_xy(&S, x, y + 1) == ERROR || push_xy(&S, x - 1, y) == ERROR ||
+            push_xy(&S, x + 1, y) == ERROR) {
             ++warnings;
         }
     }

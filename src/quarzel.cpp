@@ -47,10 +47,12 @@ input end_of_input()
     return std::ferror(stdin) != 0 ? input::read_failed : input::ended;
 }
 
-// Write out everything standard output holds, so that the prompt is on
-// the screen before the program waits for its answer. Returns false when
-// any of it could not be written, now or since the last answer.
-bool show_prompt()
+// Write out everything standard output holds: before each answer is
+// read, so that its prompt is on the screen, and at the end. Returns
+// false when any of it could not be written, now or at any time before:
+// a write that failed while the buffer ran over, as a fill's many
+// warnings make it do, is not undone by a flush that succeeds.
+bool flush_output()
 {
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
@@ -182,7 +184,7 @@ input ask_point(int &x, int &y)
 {
     for (;;) {
         std::fputs("Enter the point at which the fill should start (x,y):", stdout);
-        if (!show_prompt()) {
+        if (!flush_output()) {
             return input::write_failed;
         }
         const input result = read_point(x, y);
@@ -202,7 +204,7 @@ input ask_color(int old_color, int &new_color)
 {
     for (;;) {
         std::printf("Pixel color is %d. Enter the new color: ", old_color);
-        if (!show_prompt()) {
+        if (!flush_output()) {
             return input::write_failed;
         }
         const input result = read_int(new_color);
@@ -238,7 +240,7 @@ void report(const char *what, int reason)
 // there, so none is.
 int finish(int status)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!flush_output()) {
         report("write error", errno);
         return 1;
     }
@@ -273,7 +275,7 @@ int main()
 
     file_name filename{};
     std::fputs("Enter image file name :", stdout);
-    const input named = show_prompt() ? read_word(filename) : input::write_failed;
+    const input named = flush_output() ? read_word(filename) : input::write_failed;
     if (failed(named)) {
         return stop(named);
     }

@@ -8,17 +8,24 @@ first: with working streams the status is 0 and the error stream empty.
 Linux only: the cases use /dev/full, pseudo-terminals, FIFOs, fcntl and
 resource limits.
 
-usage: python3 -m tests.streams.stream_failures PROGRAM
+usage: python3 -m tests.streams.stream_failures [--preload LIBRARY] PROGRAM
+
+--preload loads LIBRARY into every run of the program (LD_PRELOAD): the
+coverage build's, which writes the profile counts of a run under a small
+file size limit.
 """
 
+import argparse
 import fcntl
 import os
 import pty
 import resource
+import select
 import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -28,6 +35,7 @@ TIMEOUT = 30
 OUTPUT_LIMIT = 16 << 20
 ANSWERS = b"plus.txt\n1,1\n5\n-1,-1\n"
 POINT = b"Enter the point at which the fill should start (x,y):"
+SHOWN_PLUS = b"Dimensions: 3 x 3\n  0010\n  1101\n  2010\n"
 
 
 def large_session():
@@ -35,11 +43,23 @@ def large_session():
     return b"big.txt\n" + b"".join(b"%d,0\n%d\n" % (100 + i, i % 10) for i in range(40)) + b"-1,-1\n"
 
 
+# The environment of every run of the program: LD_PRELOAD is added to it
+# by --preload.
+ENVIRONMENT = dict(os.environ)
+
+
 def run(program, folder, data=ANSWERS, preexec=None, **streams):
     """Run the program in folder; give (status, stdout or None, stderr or None)."""
     status, out, err, problem = run_bounded([program], cwd=folder, data=data, preexec_fn=preexec,
-                                            timeout=TIMEOUT, limit=OUTPUT_LIMIT, **streams)
+                                            timeout=TIMEOUT, limit=OUTPUT_LIMIT, env=ENVIRONMENT, **streams)
     return problem or status, out, err
+
+
+def limit_file_size_to(limit):
+    """The soft limit alone, which is the one the kernel enforces; the hard
+    one stays, so that the coverage build may lift the soft one to write
+    its counts at exit."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
 
 
 def ignore_sigpipe():
@@ -47,9 +67,13 @@ def ignore_sigpipe():
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-1])
-    program = os.path.abspath(sys.argv[1])
+    parser = argparse.ArgumentParser(description="The program's own streams failing.")
+    parser.add_argument("--preload", help="a library to load into every run of the program")
+    parser.add_argument("program")
+    args = parser.parse_args()
+    if args.preload:
+        ENVIRONMENT["LD_PRELOAD"] = os.path.abspath(args.preload)
+    program = os.path.abspath(args.program)
     checks = Checks()
     with tempfile.TemporaryDirectory() as folder:
         copy_image("plus.txt", folder)
@@ -101,7 +125,7 @@ def main():
 
         def limit_file_size():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            limit_file_size_to(limit)
 
         with tempfile.TemporaryFile(dir=folder) as out:
             status, _, err = run(program, folder, stdout=out, preexec=limit_file_size)
@@ -114,7 +138,7 @@ def main():
         # At SIGXFSZ's default the write past the limit ends the program,
         # as SIGPIPE's does, before it can say anything.
         def limit_file_size_only():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            limit_file_size_to(limit)
 
         with tempfile.TemporaryFile(dir=folder) as out:
             status, _, err = run(program, folder, stdout=out, preexec=limit_file_size_only)
@@ -161,7 +185,7 @@ def main():
         # answers the read with EIO.
         master, slave = pty.openpty()
         child = subprocess.Popen([program], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE)
+                                 stderr=subprocess.PIPE, env=ENVIRONMENT)
         os.close(slave)
         prompt = child.stdout.read(len(b"Enter image file name :"))
         time.sleep(0.3)  # the prompt is out, so the program is at its read
@@ -174,8 +198,115 @@ def main():
                       stderr=(err, b"quarzel: read error: Input/output error\n"))
 
         check_image_from_fifo(program, folder, checks)
+        check_write_failing_at_the_colour_prompt(program, folder, checks)
+        check_terminal_hang_ups(program, folder, checks)
+        check_image_file_closed_once_loaded(program, folder, checks)
 
     return checks.summary()
+
+
+def check_write_failing_at_the_colour_prompt(program, folder, checks):
+    """The reader of standard output leaves while the program waits for a
+    point: the colour prompt is the write that fails."""
+    child = subprocess.Popen([program], cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, preexec_fn=ignore_sigpipe, env=ENVIRONMENT)
+    child.stdin.write(b"plus.txt\n")
+    child.stdin.flush()
+    shown = read_until(child.stdout.fileno(), POINT)
+    child.stdout.close()
+    child.stdin.write(b"1,1\n")
+    child.stdin.close()
+    status = finish(child, TIMEOUT)
+    err = child.stderr.read(OUTPUT_LIMIT)
+    checks.expect("a write that fails at the colour prompt", point_prompt_shown=(shown.endswith(POINT), True),
+                  status=(status, 1), stderr=(err, b"quarzel: write error: Broken pipe\n"))
+
+
+def read_until(fd, end):
+    """What fd gives until it has given end, or ends, or TIMEOUT passes."""
+    data = bytearray()
+    deadline = time.monotonic() + TIMEOUT
+    while not data.endswith(end) and time.monotonic() < deadline:
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            break
+        data += chunk
+    return bytes(data)
+
+
+def typed_then_hung_up(program, folder, typed, as_image=False):
+    """Type typed at a terminal, wait until the program has taken all of it,
+    then hang the terminal up. With as_image, the terminal is the image the
+    program is asked to load, and typed its text; else it is standard
+    input. Gives (status, stdout, stderr)."""
+    master, slave = pty.openpty()
+    if as_image:
+        stdin, data = subprocess.PIPE, os.ttyname(slave).encode() + b"\n"
+    else:
+        stdin, data = slave, None
+    child = subprocess.Popen([program], cwd=folder, stdin=stdin, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=ENVIRONMENT)
+    if data is not None:
+        child.stdin.write(data)
+        child.stdin.close()
+    os.write(master, typed)
+    # The terminal takes in what is typed on its own time: its echo says
+    # when it has. Once the program has read all of it, the program's next
+    # read finds the terminal hung up.
+    echoed = bytearray()
+    visible = typed.replace(b"\x04", b"")
+    deadline = time.monotonic() + TIMEOUT
+    while echoed.replace(b"\r", b"") != visible and time.monotonic() < deadline:
+        if select.select([master], [], [], 0.1)[0]:
+            echoed += os.read(master, 4096)
+    while queued(slave) > 0 and time.monotonic() < deadline:
+        time.sleep(0.01)
+    os.close(master)
+    os.close(slave)
+    status = finish(child, TIMEOUT)
+    return status, child.stdout.read(OUTPUT_LIMIT), child.stderr.read(OUTPUT_LIMIT)
+
+
+def queued(terminal):
+    """How many typed bytes the terminal holds that nobody has read yet."""
+    return int.from_bytes(fcntl.ioctl(terminal, termios.FIONREAD, b"\0\0\0\0"), sys.byteorder)
+
+
+def check_terminal_hang_ups(program, folder, checks):
+    """A terminal that hangs up mid-answer or mid-image: the read error is
+    never taken for the end of what was typed."""
+    read_error = b"quarzel: read error: Input/output error\n"
+    # ^D hands over what is typed on the line without a line end.
+    status, out, err = typed_then_hung_up(program, folder, b"plus.txt\x04")
+    checks.expect("a name ended by a read error, not by the end of input", status=(status, 1),
+                  stdout=(out, b"Enter image file name :"), stderr=(err, read_error))
+    # A colour taken for typed would be filled and shown.
+    status, out, err = typed_then_hung_up(program, folder, b"plus.txt\n1,1\n5\x04")
+    checks.expect("a colour ended by a read error, not by the end of input", status=(status, 1),
+                  stdout=(out, b"Enter image file name :" + SHOWN_PLUS + POINT + b"Pixel color is 0. Enter the new color: "),
+                  stderr=(err, read_error))
+    status, out, err = typed_then_hung_up(program, folder, b"3 3\n000\n", as_image=True)
+    checks.expect("an image whose terminal hangs up after its first row", status=(status, 1),
+                  stdout=(out, b"Enter image file name :Error initializing the image.\n"),
+                  stderr=(err, b"Error reading data file: Input/output error\n"))
+
+
+def check_image_file_closed_once_loaded(program, folder, checks):
+    """Once the image is loaded, the program holds its standard streams
+    and nothing else."""
+    child = subprocess.Popen([program], cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=ENVIRONMENT)
+    child.stdin.write(b"plus.txt\n")
+    child.stdin.flush()
+    shown = read_until(child.stdout.fileno(), POINT)
+    held = sorted(int(fd) for fd in os.listdir(f"/proc/{child.pid}/fd"))
+    child.stdin.write(b"-1,-1\n")
+    child.stdin.close()
+    status = finish(child, TIMEOUT)
+    child.stdout.close()
+    child.stderr.close()
+    checks.expect("the image file is closed once loaded", point_prompt_shown=(shown.endswith(POINT), True),
+                  open_files=(held, [0, 1, 2]), status=(status, 0))
 
 
 def check_image_from_fifo(program, folder, checks):
@@ -183,7 +314,7 @@ def check_image_from_fifo(program, folder, checks):
     fifo = os.path.join(folder, "image.fifo")
     os.mkfifo(fifo)
     child = subprocess.Popen([program], cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
+                             stderr=subprocess.PIPE, env=ENVIRONMENT)
     child.stdin.write(b"image.fifo\n")
     child.stdin.flush()
     writer = os.open(fifo, os.O_WRONLY)  # waits until the program opens it

@@ -70,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"HeaderWithOneNumber", "3\nabc\n\n9\n", 0, "",
                   "Dimensions: 3 x 0\n  0\n  1\n  2\n"},
         load_case{"HeaderWithoutNumbers", "x 5\n123\n", 0, "", "Dimensions: 0 x 0\n"},
+        // '/' is the character just below '0', ':' the one just above '9'.
+        load_case{"SlashBeforeTheSecondNumberEndsTheHeader", "3/3\n\n\n\n", 0, "",
+                  "Dimensions: 3 x 0\n  0\n  1\n  2\n"},
+        load_case{"ColonAfterTheFirstNumberEndsTheHeader", "2:3\n\n\n", 0, "", "Dimensions: 2 x 0\n  0\n  1\n"},
+        load_case{"CommaBetweenTheNumbersEndsTheHeader", "3,3\n\n\n\n", 0, "",
+                  "Dimensions: 3 x 0\n  0\n  1\n  2\n"},
+        load_case{"NulInTheHeaderEndsItsText", "3\0" " 5\n\n\n\n"s, 0, "",
+                  "Dimensions: 3 x 0\n  0\n  1\n  2\n"},
         load_case{"EmptyHeaderLine", "\n123\n", 0, "", "Dimensions: 0 x 0\n"},
         load_case{"HeaderWithBlanksAndTrailingText", " \t2   2 rows\n12\n34\n", 0, "",
                   "Dimensions: 2 x 2\n  012\n  134\n"},
@@ -98,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"EmptyFile", "", -1, "Missing header line in data file\n", ""},
         load_case{"EndOfTextBeforeTheHeader", "\x1a" "2 2\n12\n34\n", -1, "Missing header line in data file\n", ""},
         load_case{"RowsTooLargeForAnInt", "99999999999 5\n", -1, "Image dimensions too large in data file\n", ""},
+        // Too long for a long long as well: the sum must stop growing.
+        load_case{"RowsOfTwentyDigits", "99999999999999999999 5\n", -1, "Image dimensions too large in data file\n", ""},
         load_case{"ColumnsTooLargeForAnInt", "5 -2147483649\n", -1, "Image dimensions too large in data file\n", ""},
         load_case{"SmallestIntIsStillANumber", "1 -2147483648\n", -1,
                   "Invalid image dimensions(1, -2147483648).\n", ""}),
