@@ -21,7 +21,7 @@ unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall package setup test unit asan fuzz windows libcxx coverage \
+.PHONY: all build run install uninstall package setup test unit asan fuzz windows arm64 libcxx coverage \
         install-check bench tidy clean
 
 all: build
@@ -59,12 +59,12 @@ setup:
 	tests/setup.sh
 
 # Every test: the static checks, the optimised build with valgrind, the
-# sanitizer build, a bounded run of each fuzz target, the Windows and
-# libc++ programs, the coverage of the program's lines and branches, and
+# sanitizer build, a bounded run of each fuzz target, the Windows, ARM64
+# and libc++ programs, the coverage of the program's lines and branches, and
 # the installed program and its packages. setup comes first, before
 # anything is built.
 test: setup
-	$(MAKE) tidy unit asan fuzz windows libcxx coverage install-check
+	$(MAKE) tidy unit asan fuzz windows arm64 libcxx coverage install-check
 
 unit: build
 	ctest --preset release
@@ -84,6 +84,13 @@ windows:
 	$(CONFIGURE) windows
 	cmake --build --preset windows
 	ctest --preset windows
+
+# The Linux ARM64 program, cross-compiled, with its end-to-end cases
+# under qemu-aarch64.
+arm64:
+	$(CONFIGURE) arm64
+	cmake --build --preset arm64
+	ctest --preset arm64
 
 # The program built with clang++ and libc++, with its end-to-end cases.
 libcxx:

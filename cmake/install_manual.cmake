@@ -8,6 +8,8 @@
 #   QUARZEL_DOCDIR           where the documents go, likewise
 #   QUARZEL_PACKAGE_EXAMPLES_DIR  the examples' folder as the page should name
 #                                 it, or empty for DOCDIR/examples below the prefix
+#   QUARZEL_MANUAL_FOR_WINDOWS    true for the Windows program: its examples
+#                                 are typed at Command Prompt
 #   PROJECT_VERSION
 
 function(full_path out path)
@@ -36,6 +38,17 @@ else()
   string(REPLACE "\\" "\\e" examples "${examples}")
   set(QUARZEL_EXAMPLES_CD "$ cd ${examples}")
   set(QUARZEL_EXAMPLE_NAME "plus.txt")
+endif()
+
+if(QUARZEL_MANUAL_FOR_WINDOWS)
+  # Command Prompt's form: its prompt, backslashes (escaped for roff), and
+  # a group of echo commands for a file of answers.
+  string(REPLACE "/" "\\e" QUARZEL_EXAMPLE_NAME "${QUARZEL_EXAMPLE_NAME}")
+  set(QUARZEL_PROMPT ">")
+  set(QUARZEL_ANSWERS_EXAMPLE "> (echo ${QUARZEL_EXAMPLE_NAME}& echo 1,1& echo 5& echo -1,-1) | quarzel")
+else()
+  set(QUARZEL_PROMPT "$")
+  set(QUARZEL_ANSWERS_EXAMPLE "$ printf '%s\\en' ${QUARZEL_EXAMPLE_NAME} 1,1 5 -1,-1 | quarzel")
 endif()
 
 # A folder of its own for each install, so that two installs of one

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Make the four packages of quarzel into dist/, the same bytes every time.
 
-From fresh program-only builds (build/package/, and build/package-windows/
+From fresh program-only builds (build/package/; build/package-arm64/,
+cross-compiled for Linux on ARM64; and build/package-windows/,
 cross-compiled with MinGW-w64) it makes:
 
-  quarzel_VERSION_ARCH.deb            Debian package, below /usr
-  quarzel-VERSION-1.ARCH.rpm          RPM, below /usr
-  quarzel-VERSION-Linux.tar.gz        the same tree in a folder of its own
-  quarzel-VERSION-windows-x86_64.zip  quarzel.exe with the same documents
+  quarzel_VERSION_amd64.deb             Debian package, below /usr
+  quarzel-VERSION-1.x86_64.rpm          RPM, below /usr
+  quarzel-VERSION-Linux-x86_64.tar.gz   the same tree in a folder of its own
+  quarzel_VERSION_arm64.deb             the Debian package for ARM64
+  quarzel-VERSION-Linux-aarch64.tar.gz  the tree for ARM64
+  quarzel-VERSION-windows-x86_64.zip    quarzel.exe with the documents as
+                                        a Windows user opens them
 
 Every package holds the program, its manual page, the README, the news,
 the licence and the example images. Two runs from the same commit give
@@ -16,7 +20,8 @@ commit's time unless it is set already; every member has a fixed owner,
 mode and place in its archive; no path of the build folder is packaged;
 and the builds see none of the caller's environment but PATH, so that
 neither compiler flags, locale, time zone, home nor umask change a byte.
-It needs CMake, Ninja, g++, MinGW-w64, mandoc, dpkg-dev and rpm.
+It needs CMake, Ninja, g++, g++-aarch64-linux-gnu, MinGW-w64, mandoc,
+dpkg-dev and rpm.
 
 The output folder is made if it is missing, and nothing in it is removed:
 each package is written there under a temporary name and renamed over any
@@ -165,9 +170,30 @@ def stripped(program, strip, env):
 
 # A tree is a dict of relative path -> (bytes, mode); folders are implied.
 
-def linux_tree(stage, env):
+class LinuxTarget:
+    """A Linux system the packages are made for: the preset that builds
+    its program, the strip tool for it, and its name in Debian's terms and
+    in the kernel's. A cross-compiled one names its C library's folder,
+    where dpkg-shlibdeps finds what the program needs."""
+
+    def __init__(self, preset, strip, deb_architecture, machine, libraries=None):
+        self.preset = preset
+        self.strip = strip
+        self.deb_architecture = deb_architecture
+        self.machine = machine
+        self.libraries = libraries
+
+
+def linux_targets():
+    """This machine's own system, then Linux on ARM64, cross-compiled."""
+    native = run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+    return [LinuxTarget("package", "strip", native, os.uname().machine),
+            LinuxTarget("package-arm64", "aarch64-linux-gnu-strip", "arm64", "aarch64", "/usr/aarch64-linux-gnu/lib")]
+
+
+def linux_tree(stage, strip, env):
     tree = {
-        f"bin/{NAME}": (stripped(os.path.join(stage, "bin", NAME), "strip", env), 0o755),
+        f"bin/{NAME}": (stripped(os.path.join(stage, "bin", NAME), strip, env), 0o755),
         f"share/man/man1/{NAME}.1.gz": (gzipped(read(os.path.join(stage, "share/man/man1", f"{NAME}.1"))), 0o644),
     }
     for name in ("README.md", "NEWS.md", "LICENSE"):
@@ -225,23 +251,30 @@ def debian_copyright(licence):
             f"License: Expat\n{formatted}\n").encode()
 
 
-def make_deb(tree, version, epoch, work, env):
+def make_deb(tree, target, version, epoch, work, env):
     files = {path: entry for path, entry in tree.items()
              if path not in (f"{DOC}/LICENSE", f"{DOC}/NEWS.md")}
     files[f"{DOC}/copyright"] = (debian_copyright(tree[f"{DOC}/LICENSE"][0]), 0o644)
     files[f"{DOC}/changelog.gz"] = (gzipped(debian_changelog(news_entries())), 0o644)
-    top = os.path.join(work, "deb")
+    architecture = target.deb_architecture
+    top = os.path.join(work, f"deb-{architecture}")
     write_tree(os.path.join(top, "usr"), files, epoch)
 
-    # dpkg-shlibdeps reads a source package's control file.
-    source = os.path.join(work, "shlibdeps")
+    # dpkg-shlibdeps reads a source package's control file. For another
+    # system it is told which, and where that system's libraries are; it
+    # then names them with their architecture, which within a package of
+    # that architecture goes without saying.
+    source = os.path.join(work, f"shlibdeps-{architecture}")
     os.makedirs(os.path.join(source, "debian"))
     with open(os.path.join(source, "debian", "control"), "w") as f:
         f.write(f"Source: {NAME}\n\nPackage: {NAME}\nArchitecture: any\n")
-    found = run(["dpkg-shlibdeps", "-O", "-e", os.path.join(top, "usr", "bin", NAME)], cwd=source, env=env,
-                capture_output=True, text=True).stdout
-    depends = found.strip().split("shlibs:Depends=", 1)[1]
-    architecture = run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+    command = ["dpkg-shlibdeps", "-O", "-e", os.path.join(top, "usr", "bin", NAME)]
+    shlibdeps_env = env
+    if target.libraries:
+        command[1:1] = [f"-l{target.libraries}"]
+        shlibdeps_env = dict(env, DEB_HOST_ARCH=architecture)
+    found = run(command, cwd=source, env=shlibdeps_env, capture_output=True, text=True).stdout
+    depends = found.strip().split("shlibs:Depends=", 1)[1].replace(f":{architecture}", "")
     installed_kib = sum((len(data) + 1023) // 1024 for data, _ in files.values())
     description = "\n".join(" " + line for line in DESCRIPTION.splitlines())
     control = (f"Package: {NAME}\nVersion: {version}\nArchitecture: {architecture}\n"
@@ -336,8 +369,8 @@ def tar_member(name, epoch, mode, size=0, folder=False):
     return info
 
 
-def make_tgz(tree, version, epoch, out):
-    top = f"{NAME}-{version}-Linux"
+def make_tgz(tree, target, version, epoch, out):
+    top = f"{NAME}-{version}-Linux-{target.machine}"
     data = io.BytesIO()
     with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
         tar.addfile(tar_member(top + "/", epoch, 0o755, folder=True))
@@ -358,18 +391,27 @@ def manual_as_text(page, version, env):
     return re.sub(rb".\x08", b"", shown)
 
 
-def windows_tree(windows_stage, linux_tree_files, version, env):
-    """The Windows program and its manual as text, with the Linux tree's
-    documents beside them."""
+def with_crlf(text):
+    """text with Windows' line ends, CR LF."""
+    return text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+def windows_tree(windows_stage, version, env):
+    """The Windows program, and every text beside it as a Windows user
+    opens it: a .txt name and CR LF line ends. The README is the Windows
+    user's own; the manual is the Windows build's, rendered as text."""
     program = os.path.join(windows_stage, "bin", f"{NAME}.exe")
+    manual = manual_as_text(os.path.join(windows_stage, "share/man/man1", f"{NAME}.1"), version, env)
+    doc = os.path.join(windows_stage, DOC)
     tree = {
         f"{NAME}.exe": (stripped(program, "x86_64-w64-mingw32-strip", env), 0o755),
-        f"{NAME}.txt": (manual_as_text(os.path.join(windows_stage, "share/man/man1", f"{NAME}.1"), version, env),
-                        0o644),
+        f"{NAME}.txt": (with_crlf(manual), 0o644),
+        "README.txt": (with_crlf(read(os.path.join(ROOT, "packaging", "windows", "README.txt"))), 0o644),
+        "NEWS.txt": (with_crlf(read(os.path.join(doc, "NEWS.md"))), 0o644),
+        "LICENSE.txt": (with_crlf(read(os.path.join(doc, "LICENSE"))), 0o644),
     }
-    for path, entry in linux_tree_files.items():
-        if path.startswith(DOC + "/"):
-            tree[path[len(DOC) + 1:]] = entry
+    for name in sorted(os.listdir(os.path.join(doc, "examples"))):
+        tree[f"examples/{name}"] = (with_crlf(read(os.path.join(doc, "examples", name))), 0o644)
     return tree
 
 
@@ -448,15 +490,15 @@ def main():
         home = os.path.join(work, "home")
         os.mkdir(home)
         env = build_environment(epoch, home)
-        linux_stage = build("package", env)
+        made = []
+        for target in linux_targets():
+            tree = linux_tree(build(target.preset, env), target.strip, env)
+            made.append(make_deb(tree, target, version, epoch, work, env))
+            if target.libraries is None:
+                made.append(make_rpm(tree, version, epoch, work, env))
+            made.append(make_tgz(tree, target, version, epoch, work))
         windows_stage = build("package-windows", env, below_prefix=False)
-        tree = linux_tree(linux_stage, env)
-        made = [
-            make_deb(tree, version, epoch, work, env),
-            make_rpm(tree, version, epoch, work, env),
-            make_tgz(tree, version, epoch, work),
-            write_zip(windows_tree(windows_stage, tree, version, env), version, epoch, work),
-        ]
+        made.append(write_zip(windows_tree(windows_stage, version, env), version, epoch, work))
         published = publish(made, out)
     print(f"SOURCE_DATE_EPOCH={epoch}")
     for path in published:

@@ -4,7 +4,8 @@
 // The file is opened in binary and the loader applies the text conventions
 // itself, so that every platform sees the same image: carriage returns
 // are dropped wherever they stand, a code 26 ends the text, and a line is
-// one line however long it is.
+// one line however long it is. A UTF-8 byte-order mark at the very start,
+// which many Windows editors write, is no part of the text.
 
 #include "image.h"
 
@@ -32,13 +33,44 @@ constexpr int NO_MORE_TEXT = EOF;
 // the loader reads the stream character by character.
 std::array<char, 512> linebuffer;
 
+constexpr std::array<int, 3> BYTE_ORDER_MARK = {0xEF, 0xBB, 0xBF};
+
 struct text_reader {
     std::FILE *file;
     int next;        // the character peek_char found and nobody took yet
     bool ended;      // the end of the file or a code 26 was reached
     bool mid_line;   // the current line's newline is still unread
     int error;       // why reading the file failed, or 0
+    // What getc gave while looking for a byte-order mark that was not
+    // there: the text's first bytes, given out before the file's next.
+    std::array<int, BYTE_ORDER_MARK.size()> read_ahead;
+    std::size_t read_ahead_count;
+    std::size_t read_ahead_taken;
 };
+
+// The file's next byte as getc gives it, the bytes read ahead first.
+int next_byte(text_reader &in)
+{
+    if (in.read_ahead_taken < in.read_ahead_count) {
+        return in.read_ahead[in.read_ahead_taken++];
+    }
+    return std::getc(in.file);
+}
+
+// Skip a byte-order mark at the start of the file; anything else read on
+// the way stays the text's. Only the very start is looked at: elsewhere
+// the same bytes are pixels like any others.
+void skip_byte_order_mark(text_reader &in)
+{
+    for (const int byte : BYTE_ORDER_MARK) {
+        const int c = std::getc(in.file);
+        in.read_ahead[in.read_ahead_count++] = c;
+        if (c != byte) {
+            return;
+        }
+    }
+    in.read_ahead_count = 0;
+}
 
 // The next character of the text as an unsigned char, without taking
 // it, or NO_MORE_TEXT. A failed read ends the text too, and leaves its
@@ -46,7 +78,7 @@ struct text_reader {
 int peek_char(text_reader &in)
 {
     while (in.next == NO_MORE_TEXT && !in.ended) {
-        const int c = std::getc(in.file);
+        const int c = next_byte(in);
         if (c == EOF && std::ferror(in.file) != 0) {
             in.error = errno != 0 ? errno : EIO;
             in.ended = true;
@@ -214,6 +246,7 @@ int read_failed(const text_reader &in)
 
 int load(text_reader &in)
 {
+    skip_byte_order_mark(in);
     const bool has_header = start_line(in);
     const bool header_fits = has_header && scan_header(in);
     if (in.error != 0) {
@@ -369,7 +402,7 @@ int init_image(const char *filename)
         return LOAD_FAILED;
     }
     std::setvbuf(file, linebuffer.data(), _IOFBF, linebuffer.size());
-    text_reader in{file, NO_MORE_TEXT, false, false, 0};
+    text_reader in{file, NO_MORE_TEXT, false, false, 0, {}, 0, 0};
     const int result = load(in);
     std::fclose(file);
     layout_stale = true;
