@@ -21,12 +21,15 @@ unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall package setup test unit asan fuzz windows arm64 libcxx coverage \
+.PHONY: all build run install uninstall package setup test release asan fuzz windows arm64 libcxx coverage \
         install-check bench tidy clean
 
-all: build
+# Plain make: the program alone, which needs only a compiler, CMake and
+# Ninja.
+all: $(PROGRAM)
+	@echo "The program is $(PROGRAM); make run starts it, make install installs it."
 
-# The program, its tests and its benchmarks.
+# The optimised program with all its tests and benchmarks.
 build:
 	$(CONFIGURE) release
 	cmake --build --preset release
@@ -64,9 +67,10 @@ setup:
 # the installed program and its packages. setup comes first, before
 # anything is built.
 test: setup
-	$(MAKE) tidy unit asan fuzz windows arm64 libcxx coverage install-check
+	$(MAKE) tidy release asan fuzz windows arm64 libcxx coverage install-check
 
-unit: build
+# That build and every test it runs.
+release: build
 	ctest --preset release
 
 asan:

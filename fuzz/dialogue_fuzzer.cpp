@@ -56,16 +56,6 @@ const std::string image_path = scratch::file("image.txt");
 const std::string input_path = scratch::file("typed.in");
 const std::string output_path = scratch::file("shown.out");
 
-bool write_file(const std::string &path, const void *data, std::size_t size, const char *mode)
-{
-    std::FILE *file = std::fopen(path.c_str(), mode);
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
 std::string read_file(const std::string &path)
 {
     std::string text;
@@ -302,15 +292,15 @@ void check_output(const std::string &output, int status)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    return write_file(image_path, image, sizeof image - 1, "wb") ? 0 : 1;
+    return scratch::write_file(image_path, image, sizeof image - 1, "wb") ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // The user names the image first; the fuzzer types the rest.
     const std::string name = image_path + "\n";
-    if (!write_file(input_path, name.data(), name.size(), "wb") ||
-        !write_file(input_path, data, size, "ab") || std::freopen(input_path.c_str(), "rb", stdin) == nullptr ||
+    if (!scratch::write_file(input_path, name.data(), name.size(), "wb") ||
+        !scratch::write_file(input_path, data, size, "ab") || std::freopen(input_path.c_str(), "rb", stdin) == nullptr ||
         std::freopen(output_path.c_str(), "wb", stdout) == nullptr) {
         return 0;
     }

@@ -12,16 +12,6 @@
 
 namespace {
 
-bool write_file(const std::string &path, const std::uint8_t *data, std::size_t size)
-{
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
 // A new colour the fill accepts for a pixel of this colour, as the
 // dialogue would ask for it.
 int other_color(int color)
@@ -40,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const std::string path = scratch::file("image.txt");
-    if (!write_file(path, data, size)) {
+    if (!scratch::write_file(path, data, size)) {
         return 0;
     }
     if (init_image(path.c_str()) == 0) {

@@ -98,10 +98,11 @@ def source_date_epoch():
 
 
 def project_version():
-    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
-        found = re.search(r"^\s*VERSION\s+([0-9.]+)\s*$", f.read(), re.M)
+    """The version, from VERSION, where the build reads it too."""
+    with open(os.path.join(ROOT, "VERSION"), encoding="utf-8") as f:
+        found = re.fullmatch(r"([0-9]+(\.[0-9]+)*)\n?", f.read())
     if not found:
-        raise PackagingError("no VERSION in CMakeLists.txt")
+        raise PackagingError("VERSION holds no version")
     return found.group(1)
 
 

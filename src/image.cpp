@@ -28,10 +28,11 @@ constexpr int CARRIAGE_RETURN = 13;
 constexpr int END_OF_TEXT = 26;
 constexpr int NO_MORE_TEXT = EOF;
 
-// The file stream's buffer, in static storage like the grid, so that a
-// load allocates nothing. A line of any length is still one line, since
-// the loader reads the stream character by character.
-std::array<char, 512> linebuffer;
+// The image file stream's buffer, in static storage like the grid, so
+// that the C library allocates nothing for a load but the stream's own
+// record. A line of any length is still one line, since the loader reads
+// the stream character by character.
+std::array<char, 512> file_buffer;
 
 constexpr std::array<int, 3> BYTE_ORDER_MARK = {0xEF, 0xBB, 0xBF};
 
@@ -401,7 +402,7 @@ int init_image(const char *filename)
     if (file == nullptr) {
         return LOAD_FAILED;
     }
-    std::setvbuf(file, linebuffer.data(), _IOFBF, linebuffer.size());
+    std::setvbuf(file, file_buffer.data(), _IOFBF, file_buffer.size());
     text_reader in{file, NO_MORE_TEXT, false, false, 0, {}, 0, 0};
     const int result = load(in);
     std::fclose(file);

@@ -28,7 +28,7 @@ std::array<char, 1 << 16> output_buffer;
 // What asking for an answer gave: the answer, one of the wrong form, the
 // end of the input, or a failure of standard input or of standard
 // output; on the failures errno tells why.
-enum class input { read, bad, ended, read_failed, write_failed };
+enum class answer { read, bad, ended, read_failed, write_failed };
 
 bool is_space(int c)
 {
@@ -42,9 +42,9 @@ bool is_digit(int c)
 
 // What a character of EOF from standard input means: its end, or a read
 // that failed, which must never pass for the end.
-input end_of_input()
+answer end_of_input()
 {
-    return std::ferror(stdin) != 0 ? input::read_failed : input::ended;
+    return std::ferror(stdin) != 0 ? answer::read_failed : answer::ended;
 }
 
 // Write out everything standard output holds: before each answer is
@@ -73,7 +73,7 @@ using file_name = std::array<char, MAX_NAME + 1>;
 // Read one word, as "%s" does, into name. A word that cannot name a file,
 // being too long or holding a NUL, is read to its end and left empty, so
 // that no other file than the one typed is ever opened.
-input read_word(file_name &name)
+answer read_word(file_name &name)
 {
     int c = skip_space();
     if (c == EOF) {
@@ -90,16 +90,16 @@ input read_word(file_name &name)
     }
     if (c != EOF) {
         std::ungetc(c, stdin);
-    } else if (end_of_input() == input::read_failed) {
-        return input::read_failed;
+    } else if (end_of_input() == answer::read_failed) {
+        return answer::read_failed;
     }
     name[usable ? length : 0] = '\0';
-    return input::read;
+    return answer::read;
 }
 
 // Read a decimal int as "%d" does: white space, an optional sign and at
 // least one digit. A number that does not fit in an int is bad input.
-input read_int(int &value)
+answer read_int(int &value)
 {
     int c = skip_space();
     if (c == EOF) {
@@ -114,7 +114,7 @@ input read_int(int &value)
             return end_of_input();
         }
         std::ungetc(c, stdin);
-        return input::bad;
+        return answer::bad;
     }
     // The magnitude of INT_MIN is one more than INT_MAX.
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
@@ -129,22 +129,22 @@ input read_int(int &value)
     }
     if (c != EOF) {
         std::ungetc(c, stdin);
-    } else if (end_of_input() == input::read_failed) {
-        return input::read_failed;
+    } else if (end_of_input() == answer::read_failed) {
+        return answer::read_failed;
     }
     if (!fits) {
-        return input::bad;
+        return answer::bad;
     }
     value = static_cast<int>(negative ? -magnitude : magnitude);
-    return input::read;
+    return answer::read;
 }
 
 // Read "%d,%d": the comma follows the first number directly.
-input read_point(int &x, int &y)
+answer read_point(int &x, int &y)
 {
     int first = 0;
-    input result = read_int(first);
-    if (result != input::read) {
+    answer result = read_int(first);
+    if (result != answer::read) {
         return result;
     }
     const int c = std::getc(stdin);
@@ -153,11 +153,11 @@ input read_point(int &x, int &y)
     }
     if (c != ',') {
         std::ungetc(c, stdin);
-        return input::bad;
+        return answer::bad;
     }
     int second = 0;
     result = read_int(second);
-    if (result == input::read) {
+    if (result == answer::read) {
         x = first;
         y = second;
     }
@@ -169,56 +169,56 @@ input read_point(int &x, int &y)
 // on after a bad one as answers typed with LF do. The LF of a CR LF pair
 // is left for the next read, which skips it as white space; looking for
 // it here would wait at a terminal for a key that may never come.
-input skip_line()
+answer skip_line()
 {
     int c = std::getc(stdin);
     while (c != EOF && c != '\n' && c != '\r') {
         c = std::getc(stdin);
     }
-    return c == EOF ? end_of_input() : input::read;
+    return c == EOF ? end_of_input() : answer::read;
 }
 
-// Ask for a start point until one is typed. Returns input::read then,
+// Ask for a start point until one is typed. Returns answer::read then,
 // or why no point came.
-input ask_point(int &x, int &y)
+answer ask_point(int &x, int &y)
 {
     for (;;) {
         std::fputs("Enter the point at which the fill should start (x,y):", stdout);
         if (!flush_output()) {
-            return input::write_failed;
+            return answer::write_failed;
         }
-        const input result = read_point(x, y);
-        if (result != input::bad) {
+        const answer result = read_point(x, y);
+        if (result != answer::bad) {
             return result;
         }
-        const input skipped = skip_line();
-        if (skipped != input::read) {
+        const answer skipped = skip_line();
+        if (skipped != answer::read) {
             return skipped;
         }
     }
 }
 
 // Ask for a new colour until one from MIN_COLOR to MAX_COLOR other than
-// old_color is typed. Returns input::read then, or why no colour came.
-input ask_color(int old_color, int &new_color)
+// old_color is typed. Returns answer::read then, or why no colour came.
+answer ask_color(int old_color, int &new_color)
 {
     for (;;) {
         std::printf("Pixel color is %d. Enter the new color: ", old_color);
         if (!flush_output()) {
-            return input::write_failed;
+            return answer::write_failed;
         }
-        const input result = read_int(new_color);
-        if (result == input::read) {
+        const answer result = read_int(new_color);
+        if (result == answer::read) {
             if (new_color != old_color && new_color >= MIN_COLOR && new_color <= MAX_COLOR) {
-                return input::read;
+                return answer::read;
             }
             continue;
         }
-        if (result != input::bad) {
+        if (result != answer::bad) {
             return result;
         }
-        const input skipped = skip_line();
-        if (skipped != input::read) {
+        const answer skipped = skip_line();
+        if (skipped != answer::read) {
             return skipped;
         }
     }
@@ -233,12 +233,12 @@ void report(const char *what, int reason)
     }
 }
 
-// Write out what standard output still holds. A write that failed then
-// or at any time before, to standard output or to standard error, makes
-// the run a failure, whatever status it would have ended with. The
-// reason for a failed write to standard error could only be written
-// there, so none is.
-int finish(int status)
+// End the run with status, once standard output is written out: a write
+// that failed then or at any time before, to standard output or to
+// standard error, makes the run a failure, whatever status it would have
+// ended with. The reason for a failed write to standard error could only
+// be written there, so none is. Returns the status to end with.
+int end_run(int status)
 {
     if (!flush_output()) {
         report("write error", errno);
@@ -250,21 +250,22 @@ int finish(int status)
     return status;
 }
 
-// End a run whose standard input or output failed; errno tells why.
-int stop(input failure)
+// End the run at once on a failed read of standard input or write of
+// standard output, reporting it; errno tells why. Returns the status.
+int end_run_on_failure(answer failure)
 {
     const int reason = errno;
-    if (failure == input::write_failed) {
+    if (failure == answer::write_failed) {
         report("write error", reason);
         return 1;
     }
     report("read error", reason);
-    return finish(1);
+    return end_run(1);
 }
 
-bool failed(input result)
+bool is_stream_failure(answer result)
 {
-    return result == input::read_failed || result == input::write_failed;
+    return result == answer::read_failed || result == answer::write_failed;
 }
 
 }  // namespace
@@ -275,13 +276,13 @@ int main()
 
     file_name filename{};
     std::fputs("Enter image file name :", stdout);
-    const input named = flush_output() ? read_word(filename) : input::write_failed;
-    if (failed(named)) {
-        return stop(named);
+    const answer named = flush_output() ? read_word(filename) : answer::write_failed;
+    if (is_stream_failure(named)) {
+        return end_run_on_failure(named);
     }
-    if (named != input::read || init_image(filename.data()) == LOAD_FAILED) {
+    if (named != answer::read || init_image(filename.data()) == LOAD_FAILED) {
         std::fputs("Error initializing the image.\n", stdout);
-        return finish(1);
+        return end_run(1);
     }
 
     int x = 0;
@@ -290,22 +291,22 @@ int main()
     int new_color = 0;
     for (;;) {
         display_image();
-        input result = ask_point(x, y);
-        if (result == input::read && x == -1 && y == -1) {
+        answer result = ask_point(x, y);
+        if (result == answer::read && x == -1 && y == -1) {
             break;
         }
-        if (result == input::read) {
+        if (result == answer::read) {
             old_color = read_pixel(x, y);
             result = ask_color(old_color, new_color);
         }
-        if (failed(result)) {
-            return stop(result);
+        if (is_stream_failure(result)) {
+            return end_run_on_failure(result);
         }
-        if (result != input::read) {
+        if (result != answer::read) {
             break;  // the input has ended
         }
         fill(x, y, old_color, new_color);
     }
     std::fputs("All done.\n", stdout);
-    return finish(0);
+    return end_run(0);
 }

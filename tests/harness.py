@@ -7,7 +7,10 @@
 - peak resident memory, as GNU time measures it;
 - Checks: named checks, each reported as it is made, and the closing
   "N passed, N failed" line;
-- finish: waiting for a child process for a while, then killing it.
+- exit_status_within: waiting for a child process for a while, then
+  killing it;
+- what every driver takes as given: how long a run of the program may
+  take, how much of its output is kept, and its prompts.
 
 The drivers are run as modules from the top of the source tree, as in
 python3 -m tests.e2e.run_case, so that this module is found as tests.harness.
@@ -21,6 +24,15 @@ import threading
 
 IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e", "images")
 GNU_TIME = "/usr/bin/time"
+
+# Seconds a run of the program may take in a test: a run takes well under
+# one even under valgrind, so a hang fails its test within the limit.
+RUN_TIMEOUT = 30
+# More output than any test needs: a program that never stops writing
+# fails instead of filling the memory.
+OUTPUT_LIMIT = 16 << 20
+FILE_PROMPT = b"Enter image file name :"
+POINT_PROMPT = b"Enter the point at which the fill should start (x,y):"
 
 
 def run_bounded(command, *, timeout, limit, data=None, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -62,7 +74,7 @@ def run_bounded(command, *, timeout, limit, data=None, stdin=subprocess.PIPE, st
             child.stdin.close()
         except BrokenPipeError:
             pass
-    status = finish(child, timeout)
+    status = exit_status_within(child, timeout)
     problem = None if isinstance(status, int) else status
     for reader in readers:
         reader.join()
@@ -71,7 +83,7 @@ def run_bounded(command, *, timeout, limit, data=None, stdin=subprocess.PIPE, st
     return child.returncode, kept["stdout"], kept["stderr"], problem
 
 
-def finish(child, timeout):
+def exit_status_within(child, timeout):
     """The child's exit status once it ends within timeout seconds; else it
     is killed, and the answer says so."""
     try:
@@ -117,7 +129,7 @@ def peak_memory_kib(command, stdin_path, on_output=None, timeout=600):
             for chunk in iter(lambda: child.stdout.read(1 << 20), b""):
                 on_output(chunk)
             child.stdout.close()
-        status = finish(child, timeout)
+        status = exit_status_within(child, timeout)
         with open(measured.name) as f:
             words = f.read().split()
     return status, int(words[-1]) if words and words[-1].isdigit() else None

@@ -61,4 +61,17 @@ inline std::string file(const std::string &name)
     return folder() + name;
 }
 
+// Write size bytes of data to the file at path, opened with mode ("wb"
+// to make it anew, "ab" to add to it). Returns false when any of it
+// could not be written.
+inline bool write_file(const std::string &path, const void *data, std::size_t size, const char *mode = "wb")
+{
+    std::FILE *out = std::fopen(path.c_str(), mode);
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, out) == size;
+    return std::fclose(out) == 0 && written;
+}
+
 }  // namespace scratch

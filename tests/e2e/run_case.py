@@ -19,7 +19,10 @@ Run it from the top of the source tree:
 --record writes the expected files of a new case from what the program
 does, for review before they are committed: expected_stdout, and the
 other two only where they are not the usual. It leaves existing expected
-files alone unless --force is given as well.
+files alone unless --force is given as well; then it also removes an
+expected file whose content is now the usual, so that the case passes
+as recorded. With --valgrind it records only a run that memcheck finds
+clean, and never records valgrind's own status.
 """
 
 import argparse
@@ -27,13 +30,10 @@ import os
 import sys
 import tempfile
 
-from tests.harness import IMAGES, run_bounded
+from tests.harness import IMAGES, OUTPUT_LIMIT, RUN_TIMEOUT, run_bounded
 
 # Each expected file, and what it means when it is not there.
 USUAL = {"expected_stdout": None, "expected_stderr": b"", "expected_status": b"0\n"}
-# More output than any case needs: a program that never stops writing
-# fails here instead of filling the memory.
-OUTPUT_LIMIT = 16 << 20
 
 
 class CaseError(Exception):
@@ -85,7 +85,8 @@ def main():
     parser.add_argument("--record", action="store_true",
                         help="write the case's missing expected files from this run instead of comparing")
     parser.add_argument("--force", action="store_true", help="with --record: overwrite existing expected files")
-    parser.add_argument("--timeout", type=float, default=30, help="seconds the program may take (default: 30)")
+    parser.add_argument("--timeout", type=float, default=RUN_TIMEOUT,
+                        help="seconds the program may take (default: %(default)s)")
     parser.add_argument("--images", default=IMAGES, help="the folder the program runs in (default: %(default)s)")
     parser.add_argument("program", help="the built program")
     parser.add_argument("case", help="the case folder")
@@ -113,8 +114,13 @@ def main():
                    f"--log-file={log.name}"] + command
         timeout *= 5
 
-    status, stdout, stderr, problem = run_bounded(command, cwd=args.images, data=stdin, timeout=timeout,
-                                                  limit=OUTPUT_LIMIT)
+    try:
+        status, stdout, stderr, problem = run_bounded(command, cwd=args.images, data=stdin, timeout=timeout,
+                                                      limit=OUTPUT_LIMIT)
+        report = read(log.name).decode(errors="replace").strip() if log is not None else ""
+    finally:
+        if log is not None:
+            os.unlink(log.name)
     if args.system == "windows":
         stdout = stdout.replace(b"\r\n", b"\n")
         stderr = stderr.replace(b"\r\n", b"\n")
@@ -122,6 +128,10 @@ def main():
     failed = False
     if problem:
         print(f"the program {problem}")
+        failed = True
+    if report:
+        print("memcheck reported:")
+        print(report)
         failed = True
 
     if args.record:
@@ -131,7 +141,12 @@ def main():
                   "expected_status": f"{status}\n".encode()}
         for name, usual in USUAL.items():
             path = os.path.join(case, name)
-            if actual[name] == usual:
+            if actual[name] == usual and os.path.exists(path) and args.force:
+                os.unlink(path)
+                print(f"{path}: removed, since it is now the usual {usual!r}")
+            elif actual[name] == usual and os.path.exists(path):
+                print(f"{path}: kept, though it is now the usual {usual!r} (--force removes it)")
+            elif actual[name] == usual:
                 print(f"{path}: not written, the usual {usual!r}")
             elif os.path.exists(path) and not args.force:
                 print(f"{path}: kept (--force overwrites it)")
@@ -154,13 +169,6 @@ def main():
     if status != expected_status:
         print(f"exit status {status}, expected {expected_status}")
         failed = True
-    if log is not None:
-        report = read(log.name).decode(errors="replace")
-        os.unlink(log.name)
-        if report.strip():
-            print("memcheck reported:")
-            print(report)
-            failed = True
     return 1 if failed else 0
 
 

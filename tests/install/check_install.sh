@@ -36,8 +36,8 @@ record=$work/install-record
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
 
-version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "no VERSION in CMakeLists.txt"; exit 1; }
+version=$(cat VERSION)
+[ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
 # 1. The program-only build must not even look for the test tools. They
 # are covered by empty files and folders where that can be done.

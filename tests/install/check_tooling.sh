@@ -289,7 +289,7 @@ rm -rf "$root" "$record"
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 packages="quarzel-1.0.0-1.x86_64.rpm quarzel-1.0.0-Linux-x86_64.tar.gz quarzel_1.0.0_amd64.deb
           quarzel_1.0.0_arm64.deb quarzel-1.0.0-Linux-aarch64.tar.gz quarzel-1.0.0-windows-x86_64.zip"
-version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+version=$(cat VERSION)
 packages=${packages//1.0.0/$version}
 make_packages() { SOURCE_DATE_EPOCH=$epoch timeout 600 "$@" > "$work/log" 2>&1; }
 # only_packages_added BEFORE AFTER: AFTER is BEFORE with the packages added.

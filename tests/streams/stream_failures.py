@@ -29,18 +29,18 @@ import termios
 import threading
 import time
 
-from tests.harness import Checks, copy_image, finish, image, run_bounded, uniform_image
+from tests.harness import (FILE_PROMPT, OUTPUT_LIMIT, POINT_PROMPT, RUN_TIMEOUT, Checks, copy_image,
+                           exit_status_within, image, run_bounded, uniform_image)
 
-TIMEOUT = 30
-OUTPUT_LIMIT = 16 << 20
+TIMEOUT = RUN_TIMEOUT
 ANSWERS = b"plus.txt\n1,1\n5\n-1,-1\n"
-POINT = b"Enter the point at which the fill should start (x,y):"
+POINT = POINT_PROMPT
 SHOWN_PLUS = b"Dimensions: 3 x 3\n  0010\n  1101\n  2010\n"
 
 
 def large_session():
     """Answers whose output is far more than a pipe holds: 40 displays of 100 x 100."""
-    return b"big.txt\n" + b"".join(b"%d,0\n%d\n" % (100 + i, i % 10) for i in range(40)) + b"-1,-1\n"
+    return b"full_size.txt\n" + b"".join(b"%d,0\n%d\n" % (100 + i, i % 10) for i in range(40)) + b"-1,-1\n"
 
 
 # The environment of every run of the program: LD_PRELOAD is added to it
@@ -79,7 +79,7 @@ def main():
         copy_image("plus.txt", folder)
         # A short row and a missing one: the loader writes to standard error.
         copy_image("short.txt", folder)
-        uniform_image(folder, "big.txt", 100, 100)
+        uniform_image(folder, "full_size.txt", 100, 100)
         os.mkdir(os.path.join(folder, "folder"))
 
         status, normal, err = run(program, folder)
@@ -178,7 +178,7 @@ def main():
         status, out, err = run(program, folder, stdin=directory)
         os.close(directory)
         checks.expect("standard input is a folder", status=(status, 1),
-                      stdout=(out, b"Enter image file name :"),
+                      stdout=(out, FILE_PROMPT),
                       stderr=(err, b"quarzel: read error: Is a directory\n"))
 
         # A terminal whose other side closes while the program waits at it
@@ -187,14 +187,14 @@ def main():
         child = subprocess.Popen([program], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=ENVIRONMENT)
         os.close(slave)
-        prompt = child.stdout.read(len(b"Enter image file name :"))
+        prompt = child.stdout.read(len(FILE_PROMPT))
         time.sleep(0.3)  # the prompt is out, so the program is at its read
         os.close(master)
-        status = finish(child, TIMEOUT)
+        status = exit_status_within(child, TIMEOUT)
         out = prompt + child.stdout.read(OUTPUT_LIMIT)
         err = child.stderr.read(OUTPUT_LIMIT)
         checks.expect("standard input's terminal is gone", status=(status, 1),
-                      stdout=(out, b"Enter image file name :"),
+                      stdout=(out, FILE_PROMPT),
                       stderr=(err, b"quarzel: read error: Input/output error\n"))
 
         check_image_from_fifo(program, folder, checks)
@@ -216,7 +216,7 @@ def check_write_failing_at_the_colour_prompt(program, folder, checks):
     child.stdout.close()
     child.stdin.write(b"1,1\n")
     child.stdin.close()
-    status = finish(child, TIMEOUT)
+    status = exit_status_within(child, TIMEOUT)
     err = child.stderr.read(OUTPUT_LIMIT)
     checks.expect("a write that fails at the colour prompt", point_prompt_shown=(shown.endswith(POINT), True),
                   status=(status, 1), stderr=(err, b"quarzel: write error: Broken pipe\n"))
@@ -263,7 +263,7 @@ def typed_then_hung_up(program, folder, typed, as_image=False):
         time.sleep(0.01)
     os.close(master)
     os.close(slave)
-    status = finish(child, TIMEOUT)
+    status = exit_status_within(child, TIMEOUT)
     return status, child.stdout.read(OUTPUT_LIMIT), child.stderr.read(OUTPUT_LIMIT)
 
 
@@ -279,11 +279,11 @@ def check_terminal_hang_ups(program, folder, checks):
     # ^D hands over what is typed on the line without a line end.
     status, out, err = typed_then_hung_up(program, folder, b"plus.txt\x04")
     checks.expect("a name ended by a read error, not by the end of input", status=(status, 1),
-                  stdout=(out, b"Enter image file name :"), stderr=(err, read_error))
+                  stdout=(out, FILE_PROMPT), stderr=(err, read_error))
     # A colour taken for typed would be filled and shown.
     status, out, err = typed_then_hung_up(program, folder, b"plus.txt\n1,1\n5\x04")
     checks.expect("a colour ended by a read error, not by the end of input", status=(status, 1),
-                  stdout=(out, b"Enter image file name :" + SHOWN_PLUS + POINT + b"Pixel color is 0. Enter the new color: "),
+                  stdout=(out, FILE_PROMPT + SHOWN_PLUS + POINT + b"Pixel color is 0. Enter the new color: "),
                   stderr=(err, read_error))
     status, out, err = typed_then_hung_up(program, folder, b"3 3\n000\n", as_image=True)
     checks.expect("an image whose terminal hangs up after its first row", status=(status, 1),
@@ -302,7 +302,7 @@ def check_image_file_closed_once_loaded(program, folder, checks):
     held = sorted(int(fd) for fd in os.listdir(f"/proc/{child.pid}/fd"))
     child.stdin.write(b"-1,-1\n")
     child.stdin.close()
-    status = finish(child, TIMEOUT)
+    status = exit_status_within(child, TIMEOUT)
     child.stdout.close()
     child.stderr.close()
     checks.expect("the image file is closed once loaded", point_prompt_shown=(shown.endswith(POINT), True),
@@ -336,7 +336,7 @@ def check_image_from_fifo(program, folder, checks):
     os.close(writer)
     child.stdin.write(b"-1,-1\n")
     child.stdin.close()
-    status = finish(child, TIMEOUT)
+    status = exit_status_within(child, TIMEOUT)
     checks.expect("an image from a FIFO is shown before its writer closes it",
                   shown_in_time=(in_time, True), shown=(bytes(shown), want), status=(status, 0))
 

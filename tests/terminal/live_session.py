@@ -19,10 +19,10 @@ import sys
 import tempfile
 import time
 
-from tests.harness import copy_image, finish
+from tests.harness import POINT_PROMPT, RUN_TIMEOUT, copy_image, exit_status_within
 
-TIMEOUT = 30
-POINT = "Enter the point at which the fill should start (x,y):"
+TIMEOUT = RUN_TIMEOUT
+POINT = POINT_PROMPT.decode()
 
 
 def color_prompt(color):
@@ -90,7 +90,7 @@ class Session:
     def wait(self):
         if not self.terminal:
             self.child.stdin.close()
-            return finish(self.child, TIMEOUT)
+            return exit_status_within(self.child, TIMEOUT)
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             pid, status = os.waitpid(self.pid, os.WNOHANG)

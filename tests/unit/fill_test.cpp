@@ -9,13 +9,10 @@
 
 #include "image.h"
 #include "image_files.h"
+#include "point_pool.h"
 #include "stack.h"
 
 namespace {
-
-// The stack module can allocate as many points as can exist at once: a
-// full stack's, and the one whose push it is refusing.
-constexpr long MOST_POINTS = STACKSIZE + 1;
 
 using position = std::pair<int, int>;
 
