@@ -132,15 +132,27 @@ bench: build
 	./build/release/bench/fill_display_bench
 	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_floor
 
-# Static checks of the program's sources (.clang-tidy), warnings as
-# errors. clang-tidy counts the warnings it suppresses in system headers
-# on its standard error; that count is shown only when a check fails.
+# The linters, every warning an error: clang-tidy over the program's
+# sources (.clang-tidy), clang-format's layout (.clang-format) over every
+# C++ file, shellcheck over every shell script, and flake8 (.flake8) over
+# every Python file. clang-tidy counts the warnings it suppresses in
+# system headers on its standard error; that count is shown only when a
+# check fails.
+CXX_FILES = $(wildcard src/*.cpp src/*.h tests/*.h tests/unit/*.cpp tests/unit/*.h tests/streams/*.cpp \
+                       fuzz/*.cpp bench/*.cpp)
+SHELL_SCRIPTS = .ci/run $(wildcard packaging/*.sh tests/*.sh tests/*/*.sh)
 tidy:
 	$(CONFIGURE) release > /dev/null
 	@echo "clang-tidy src/*.cpp"
 	@clang-tidy -p build/release --quiet --warnings-as-errors='*' src/*.cpp 2> build/release/clang-tidy.log \
 	  || { cat build/release/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: no findings"
+	clang-format --dry-run --Werror $(CXX_FILES)
+	@echo "clang-format: every C++ file as .clang-format lays it out"
+	shellcheck -x $(SHELL_SCRIPTS)
+	@echo "shellcheck: no findings"
+	flake8 --extend-exclude=build,dist .
+	@echo "flake8: no findings"
 
 clean:
 	rm -rf build dist

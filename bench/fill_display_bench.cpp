@@ -49,9 +49,8 @@ void fill_uniform(benchmark::State &state, int size, int x, int y, long pops)
         state.ResumeTiming();
         fill(x, y, 0, 5);
     }
-    state.counters["per_pop"] = benchmark::Counter(static_cast<double>(pops),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["per_pop"] = benchmark::Counter(
+        static_cast<double>(pops), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Fill63FromCorner(benchmark::State &state)
@@ -72,8 +71,8 @@ void BM_Fill100FromBottomRight(benchmark::State &state)
 
 void per_pixel(benchmark::State &state)
 {
-    state.counters["per_pixel"] = benchmark::Counter(
-        100.0 * 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_pixel"] =
+        benchmark::Counter(100.0 * 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The image unchanged since the last display, as after a request outside it.

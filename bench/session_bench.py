@@ -25,11 +25,10 @@ import os
 import re
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-from tests.harness import peak_memory_kib, uniform_image
+from tests.harness import peak_memory_kib, run_main, uniform_image
 
 REQUESTS = 4000
 CALLGRIND_REQUESTS = 400
@@ -120,4 +119,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_main(main)

@@ -34,16 +34,15 @@ constexpr int ROWS = 8;
 constexpr int COLS = 12;
 
 // Digits, a blank, a '/' region and a large region of one colour.
-constexpr char image[] =
-    "8 12\n"
-    "000000111111\n"
-    "000011111111\n"
-    "0001111/1111\n"
-    "00111 111111\n"
-    "022111111333\n"
-    "022211113333\n"
-    "00222113//33\n"
-    "000222233/33\n";
+constexpr char image[] = "8 12\n"
+                         "000000111111\n"
+                         "000011111111\n"
+                         "0001111/1111\n"
+                         "00111 111111\n"
+                         "022111111333\n"
+                         "022211113333\n"
+                         "00222113//33\n"
+                         "000222233/33\n";
 
 constexpr std::string_view FILE_PROMPT = "Enter image file name :";
 constexpr std::string_view POINT_PROMPT = "Enter the point at which the fill should start (x,y):";
@@ -300,7 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The user names the image first; the fuzzer types the rest.
     const std::string name = image_path + "\n";
     if (!scratch::write_file(input_path, name.data(), name.size(), "wb") ||
-        !scratch::write_file(input_path, data, size, "ab") || std::freopen(input_path.c_str(), "rb", stdin) == nullptr ||
+        !scratch::write_file(input_path, data, size, "ab") ||
+        std::freopen(input_path.c_str(), "rb", stdin) == nullptr ||
         std::freopen(output_path.c_str(), "wb", stdout) == nullptr) {
         return 0;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Make the fuzzers' seed corpora from the end-to-end cases.
 
-usage: seed_corpus.py CASES IMAGES EXAMPLES OUT
+usage: python3 -m fuzz.seed_corpus CASES IMAGES EXAMPLES OUT
 
 OUT/load gets every image of IMAGES and EXAMPLES, as the load fuzzer's
 seeds. OUT/dialogue gets, for every case folder of CASES, what its stdin
@@ -10,9 +10,11 @@ first and types the seed after it. The corpora are made anew each run,
 so they follow the cases as they change.
 """
 
+import argparse
 import os
 import shutil
-import sys
+
+from tests.harness import run_main
 
 SPACE = b" \t\n\v\f\r"
 
@@ -27,9 +29,11 @@ def after_file_name(typed):
 
 
 def main():
-    if len(sys.argv) != 5:
-        sys.exit(__doc__.strip().splitlines()[2])
-    cases, images, examples, out = sys.argv[1:]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    for name in ("cases", "images", "examples", "out"):
+        parser.add_argument(name)
+    args = parser.parse_args()
+    cases, images, examples, out = args.cases, args.images, args.examples, args.out
     load = os.path.join(out, "load")
     dialogue = os.path.join(out, "dialogue")
     for folder in (load, dialogue):
@@ -47,7 +51,8 @@ def main():
             with open(os.path.join(dialogue, case), "wb") as f:
                 f.write(seed)
     print(f"{len(os.listdir(load))} load seeds, {len(os.listdir(dialogue))} dialogue seeds in {out}")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    run_main(main)

@@ -137,8 +137,9 @@ install_files() {
 
 uninstall_files() {
   [ -f "$record" ] || fail "nothing to uninstall: no install is recorded in $record"
-  [ "$(recorded destdir | wc -l)" -eq 1 ] && [ "$(recorded prefix | wc -l)" -eq 1 ] ||
+  if [ "$(recorded destdir | wc -l)" -ne 1 ] || [ "$(recorded prefix | wc -l)" -ne 1 ]; then
     fail "the record $record names no DESTDIR and PREFIX, or more than one; nothing removed"
+  fi
   destdir=$(recorded destdir)
   prefix=$(recorded prefix)
   while [ $# -gt 0 ]; do

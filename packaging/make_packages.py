@@ -233,7 +233,7 @@ def debian_changelog(entries):
         out.append(f"{NAME} ({version}) unstable; urgency=medium\n\n")
         for item in items:
             out.append(textwrap.fill(item, 78, initial_indent="  * ", subsequent_indent="    ",
-                                      break_on_hyphens=False) + "\n")
+                                     break_on_hyphens=False) + "\n")
         when = time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.strptime(date, "%Y-%m-%d"))
         out.append(f"\n -- {MAINTAINER}  {when}\n\n")
     return "".join(out).rstrip("\n").encode() + b"\n"
@@ -301,7 +301,7 @@ def make_rpm(tree, version, epoch, out, env):
         when = time.strftime("%a %b %d %Y", time.strptime(date, "%Y-%m-%d"))
         changelog.append(f"* {when} {MAINTAINER} - {entry_version}-1")
         changelog += [textwrap.fill(item, 78, initial_indent="- ", subsequent_indent="  ",
-                                   break_on_hyphens=False) for item in items]
+                                    break_on_hyphens=False) for item in items]
         changelog.append("")
     listed = []
     for path in sorted(files):

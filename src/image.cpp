@@ -38,10 +38,10 @@ constexpr std::array<int, 3> BYTE_ORDER_MARK = {0xEF, 0xBB, 0xBF};
 
 struct text_reader {
     std::FILE *file;
-    int next;        // the character peek_char found and nobody took yet
-    bool ended;      // the end of the file or a code 26 was reached
-    bool mid_line;   // the current line's newline is still unread
-    int error;       // why reading the file failed, or 0
+    int next;       // the character peek_char found and nobody took yet
+    bool ended;     // the end of the file or a code 26 was reached
+    bool mid_line;  // the current line's newline is still unread
+    int error;      // why reading the file failed, or 0
     // What getc gave while looking for a byte-order mark that was not
     // there: the text's first bytes, given out before the file's next.
     std::array<int, BYTE_ORDER_MARK.size()> read_ahead;
@@ -105,7 +105,7 @@ int line_char(text_reader &in)
 {
     // Every caller reads a line only once start_line has begun it, and
     // stops at its end, so this guard never fires.
-    if (!in.mid_line) {  // GCOVR_EXCL_BR_LINE
+    if (!in.mid_line) {       // GCOVR_EXCL_BR_LINE
         return NO_MORE_TEXT;  // GCOVR_EXCL_LINE
     }
     const int c = peek_char(in);
@@ -125,7 +125,7 @@ int line_char(text_reader &in)
 int peek_line_char(text_reader &in)
 {
     // As in line_char: only ever called within a line.
-    if (!in.mid_line) {  // GCOVR_EXCL_BR_LINE
+    if (!in.mid_line) {       // GCOVR_EXCL_BR_LINE
         return NO_MORE_TEXT;  // GCOVR_EXCL_LINE
     }
     const int c = peek_char(in);

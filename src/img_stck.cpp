@@ -65,8 +65,7 @@ void fill(int x, int y, int old_color, int new_color)
         // so the first neighbour always has room; only the others can
         // find the stack full.
         push_xy(&S, x, y - 1);
-        if (push_xy(&S, x, y + 1) == ERROR || push_xy(&S, x - 1, y) == ERROR ||
-            push_xy(&S, x + 1, y) == ERROR) {
+        if (push_xy(&S, x, y + 1) == ERROR || push_xy(&S, x - 1, y) == ERROR || push_xy(&S, x + 1, y) == ERROR) {
             ++warnings;
         }
     }

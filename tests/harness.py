@@ -9,6 +9,8 @@
   "N passed, N failed" line;
 - exit_status_within: waiting for a child process for a while, then
   killing it;
+- Failure and run_main: the one way a driver ends, with a message and a
+  status;
 - what every driver takes as given: how long a run of the program may
   take, how much of its output is kept, and its prompts.
 
@@ -19,6 +21,7 @@ python3 -m tests.e2e.run_case, so that this module is found as tests.harness.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 
@@ -26,8 +29,8 @@ IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e", "images
 GNU_TIME = "/usr/bin/time"
 
 # Seconds a run of the program may take in a test: a run takes well under
-# one even under valgrind, so a hang fails its test within the limit.
-RUN_TIMEOUT = 30
+# one, so a hang fails its test within the ctest limit around it.
+RUN_TIMEOUT = 5
 # More output than any test needs: a program that never stops writing
 # fails instead of filling the memory.
 OUTPUT_LIMIT = 16 << 20
@@ -133,6 +136,27 @@ def peak_memory_kib(command, stdin_path, on_output=None, timeout=600):
         with open(measured.name) as f:
             words = f.read().split()
     return status, int(words[-1]) if words and words[-1].isdigit() else None
+
+
+class Failure(Exception):
+    """Why a driver's test failed, or could not run; status is its exit
+    status."""
+
+    def __init__(self, message, status=1):
+        super().__init__(message)
+        self.status = status
+
+
+def run_main(main):
+    """Run a driver's main and exit: with its return value, or, when it
+    raises Failure, with the failure's status after its message on the
+    standard error stream. Every driver ends this one way."""
+    try:
+        status = main()
+    except Failure as e:
+        print(f"{os.path.basename(sys.argv[0])}: {e}", file=sys.stderr)
+        status = e.status
+    sys.exit(status)
 
 
 class Checks:

@@ -30,14 +30,17 @@ import os
 import sys
 import tempfile
 
-from tests.harness import IMAGES, OUTPUT_LIMIT, RUN_TIMEOUT, run_bounded
+from tests.harness import IMAGES, OUTPUT_LIMIT, RUN_TIMEOUT, Failure, run_bounded, run_main
 
 # Each expected file, and what it means when it is not there.
 USUAL = {"expected_stdout": None, "expected_stderr": b"", "expected_status": b"0\n"}
 
 
-class CaseError(Exception):
-    """A case folder that cannot be run as it is."""
+class CaseError(Failure):
+    """A case folder that cannot be run as it is: status 2, as for a usage error."""
+
+    def __init__(self, message):
+        super().__init__(message, status=2)
 
 
 def read(path):
@@ -112,7 +115,7 @@ def main():
         command = [args.valgrind, "--tool=memcheck", "--quiet", "--error-exitcode=99",
                    "--leak-check=full", "--errors-for-leak-kinds=definite,indirect,possible",
                    f"--log-file={log.name}"] + command
-        timeout *= 5
+        timeout *= 4  # memcheck runs a program some twenty times slower
 
     try:
         status, stdout, stderr, problem = run_bounded(command, cwd=args.images, data=stdin, timeout=timeout,
@@ -173,8 +176,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except CaseError as e:
-        print(f"run_case.py: {e}", file=sys.stderr)
-        sys.exit(2)
+    run_main(main)

@@ -9,7 +9,7 @@ case $3 in
   start)
     mkdir -p "$WINEPREFIX"
     # A server left over from an earlier run would refuse a new one.
-    "$wineserver" -k 2> /dev/null && "$wineserver" -w || true
+    if "$wineserver" -k 2> /dev/null; then "$wineserver" -w || true; fi
     # The server lives on after this script: it must not hold the test
     # runner's output open.
     "$wineserver" -p < /dev/null > /dev/null 2>&1

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The install checks' reporting, sourced by each of them: a line a check,
 # and a closing count.
 #   pass NAME / fail NAME      say how a check went

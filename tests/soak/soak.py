@@ -1,20 +1,20 @@
-"""A long run of fill requests on a 100 x 100 image: its peak memory stays flat.
+"""A long run of fill requests on a 100 x 100 image: its memory stays flat.
 
-The program runs a short session and a long one over the same kind of
-requests, each a few times, and the smallest peak resident memory of each
-(as the kernel counts it for the finished process) is compared: the long
-session's may exceed the short one's by less than BOUND_KIB. Every run
-must end with "All done." and status 0.
+Two measures, each of a short session and a long one over the same kind
+of requests; every run must end with "All done." and status 0.
 
-One run's peak moves by up to about 200 KiB from run to run with where
-the system lays out the process, which is why the smallest of several
-counts. The fill's points do not come from the heap but from a fixed
-pool, whose running dry the unit tests would catch; a leak of the
-smallest block the C library's heap hands out (32 bytes on 64-bit
-glibc) per request would add about 1.2 MiB between 1,000 and 40,000
-requests: several times the bound.
+- The heap, exactly: valgrind's memcheck counts every allocation, and a
+  session of HEAP_LONG requests must make as many, of as many bytes, as
+  one of HEAP_SHORT. No noise can cross that: a leak of any size in any
+  request shows.
+- The resident memory, as the kernel counts it for the finished process:
+  the smallest peak of a few runs of each session, the long one's at most
+  BOUND_KIB above the short one's. One run's peak moves by up to about
+  300 KiB with where the system lays the process out, which is why the
+  smallest counts and why the bound is well above that. This catches
+  growth that is not the heap's (the stack, say).
 
-usage: python3 -m tests.soak.soak PROGRAM [--short N] [--long N] [--runs N]
+usage: python3 -m tests.soak.soak PROGRAM --valgrind VALGRIND [--short N] [--long N] [--runs N]
 
 The image holds only colours 0 and 1, and every request answers the
 colour prompt with "0 1": a pixel of colour 0 rejects the 0 and takes the
@@ -27,13 +27,16 @@ overflow the stack; others point outside it.
 import argparse
 import os
 import random
-import sys
+import re
+import subprocess
 import tempfile
 
-from tests.harness import peak_memory_kib
+from tests.harness import Failure, peak_memory_kib, run_main
 
 DONE = b"All done.\n"
-BOUND_KIB = 256
+BOUND_KIB = 1024
+HEAP_SHORT = 100
+HEAP_LONG = 2000
 
 
 def write_session(folder, requests, seed):
@@ -71,20 +74,38 @@ def session_peak_kib(program, script):
 
     status, peak = peak_memory_kib([program], script, on_output=follow)
     if status != 0 or seen["tail"] != DONE or peak is None:
-        sys.exit(f"{script}: exit status {status}, output ends with {seen['tail']!r}")
+        raise Failure(f"{script}: exit status {status}, output ends with {seen['tail']!r}")
     print(f"{os.path.basename(script)}: {seen['bytes']} bytes of output, peak memory {peak} KiB")
     return peak
+
+
+def heap_usage(valgrind, program, script, folder):
+    """Run one session under memcheck; give (allocations, bytes allocated)."""
+    log = os.path.join(folder, "memcheck.log")
+    with open(script, "rb") as stdin:
+        done = subprocess.run([valgrind, "--tool=memcheck", f"--log-file={log}", program], stdin=stdin,
+                              stdout=subprocess.DEVNULL, timeout=600)
+    with open(log) as f:
+        found = re.search(r"total heap usage: ([0-9,]+) allocs, [0-9,]+ frees, ([0-9,]+) bytes allocated", f.read())
+    if done.returncode != 0 or not found:
+        raise Failure(f"{script} under memcheck: exit status {done.returncode}, no heap summary")
+    allocations, allocated = (int(n.replace(",", "")) for n in found.groups())
+    print(f"{os.path.basename(script)} under memcheck: {allocations} allocations, {allocated} bytes")
+    return allocations, allocated
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
+    parser.add_argument("--valgrind", required=True, help="the valgrind that counts the heap")
     parser.add_argument("--short", type=int, default=1000, help="requests of the short session")
     parser.add_argument("--long", type=int, default=40000, help="requests of the long session")
     parser.add_argument("--runs", type=int, default=3, help="runs of each session; the smallest peak counts")
     parser.add_argument("--seed", type=int, default=7)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
+        heap_short = heap_usage(args.valgrind, args.program, write_session(folder, HEAP_SHORT, args.seed), folder)
+        heap_long = heap_usage(args.valgrind, args.program, write_session(folder, HEAP_LONG, args.seed), folder)
         short = min(session_peak_kib(args.program, write_session(folder, args.short, args.seed))
                     for _ in range(args.runs))
         long = min(session_peak_kib(args.program, write_session(folder, args.long, args.seed))
@@ -92,9 +113,13 @@ def main():
     growth = long - short
     print(f"smallest peak memory: {short} KiB at {args.short} requests, {long} KiB at {args.long}"
           f" ({growth:+} KiB; the bound is {BOUND_KIB} KiB)")
-    if growth >= BOUND_KIB:
-        sys.exit("peak memory is not flat")
+    if heap_long != heap_short:
+        raise Failure(f"the heap grows: {heap_short} at {HEAP_SHORT} requests, {heap_long} at {HEAP_LONG}")
+    if growth > BOUND_KIB:
+        raise Failure("peak memory is not flat")
+    print("the heap is the same at both lengths, and the peak memory flat")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    run_main(main)

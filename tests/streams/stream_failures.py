@@ -30,7 +30,7 @@ import threading
 import time
 
 from tests.harness import (FILE_PROMPT, OUTPUT_LIMIT, POINT_PROMPT, RUN_TIMEOUT, Checks, copy_image,
-                           exit_status_within, image, run_bounded, uniform_image)
+                           exit_status_within, image, run_bounded, run_main, uniform_image)
 
 TIMEOUT = RUN_TIMEOUT
 ANSWERS = b"plus.txt\n1,1\n5\n-1,-1\n"
@@ -342,4 +342,4 @@ def check_image_from_fifo(program, folder, checks):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_main(main)

@@ -15,11 +15,10 @@ import pty
 import select
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
-from tests.harness import POINT_PROMPT, RUN_TIMEOUT, copy_image, exit_status_within
+from tests.harness import POINT_PROMPT, RUN_TIMEOUT, Failure, copy_image, exit_status_within, run_main
 
 TIMEOUT = RUN_TIMEOUT
 POINT = POINT_PROMPT.decode()
@@ -80,7 +79,7 @@ class Session:
         if len(got) <= limit:
             got += self.read_for(0.3, limit - len(got))
         if got != want:
-            sys.exit(f"{step}: the program shows {got!r}, expected {want!r}")
+            raise Failure(f"{step}: the program shows {got!r}, expected {want!r}")
 
     def answer(self, typed, response, step):
         """Type an answer, then expect the program's response (after the echo, on a terminal)."""
@@ -123,9 +122,9 @@ def main():
         s.answer("-1,-1\n", "All done.\n", "the farewell")
         status = s.wait()
         if status != 0:
-            sys.exit(f"exit status {status}")
+            raise Failure(f"exit status {status}")
     print("every prompt was visible before its answer was typed")
 
 
 if __name__ == "__main__":
-    main()
+    run_main(main)

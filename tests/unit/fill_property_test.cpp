@@ -56,8 +56,7 @@ grid region_of(const grid &g, int x, int y)
         next.pop();
         const int around[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
         for (const auto &p : around) {
-            if (p[0] >= 0 && p[0] < rows && p[1] >= 0 && p[1] < cols && in[p[0]][p[1]] == 0 &&
-                g[p[0]][p[1]] == color) {
+            if (p[0] >= 0 && p[0] < rows && p[1] >= 0 && p[1] < cols && in[p[0]][p[1]] == 0 && g[p[0]][p[1]] == color) {
                 in[p[0]][p[1]] = 1;
                 next.emplace(p[0], p[1]);
             }
@@ -151,14 +150,11 @@ TEST_P(FillPropertyTest, RecoloursExactlyTheRegionOfTheStartColour)
 
 // Small images never fill the stack; large ones of mostly one colour
 // do, and must still keep to the region.
-INSTANTIATE_TEST_SUITE_P(RandomImages, FillPropertyTest,
-                         testing::Values(property_case{1, 60, 1, 9, "0123", 0, false},
-                                         property_case{2, 60, 1, 12, "01", 0, false},
-                                         property_case{3, 60, 1, 8, "01/", 0, false},
-                                         property_case{4, 30, 1, 16, "0000001", 0, false},
-                                         property_case{5, 3, 90, 100, "0000000001", 25, true}),
-                         [](const testing::TestParamInfo<property_case> &info) {
-                             return "Seed" + std::to_string(info.param.seed);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    RandomImages, FillPropertyTest,
+    testing::Values(property_case{1, 60, 1, 9, "0123", 0, false}, property_case{2, 60, 1, 12, "01", 0, false},
+                    property_case{3, 60, 1, 8, "01/", 0, false}, property_case{4, 30, 1, 16, "0000001", 0, false},
+                    property_case{5, 3, 90, 100, "0000000001", 25, true}),
+    [](const testing::TestParamInfo<property_case> &info) { return "Seed" + std::to_string(info.param.seed); });
 
 }  // namespace

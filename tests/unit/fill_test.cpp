@@ -64,6 +64,8 @@ TEST_P(FillRegionTest, RecoloursTheRegionSilently)
     EXPECT_EQ(shown_image(), c.shown);
 }
 
+// The rows of this table are laid out by hand, one case a row.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SmallImages, FillRegionTest,
     testing::Values(
@@ -84,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         region_case{"MinusOneStartOutsideTheImage", "2 2\n//\n//\n", {-1, 3}, -1, 5,
                     "Dimensions: 2 x 2\n  0-1-1\n  1-1-1\n"}),
     [](const testing::TestParamInfo<region_case> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(FillTest, ARegionBelowTheStackBoundIsFilledWholeAndSilently)
 {
@@ -147,8 +150,8 @@ TEST(StackFullTest, The64By64RegionOverflowsFromEveryCornerAndIsFilledAllTheSame
         position corner;
         int warnings;
     };
-    for (const corner_case &c : {corner_case{{0, 0}, 7}, corner_case{{0, 63}, 1}, corner_case{{63, 0}, 2},
-                                corner_case{{63, 63}, 1}}) {
+    for (const corner_case &c :
+         {corner_case{{0, 0}, 7}, corner_case{{0, 63}, 1}, corner_case{{63, 0}, 2}, corner_case{{63, 63}, 1}}) {
         SCOPED_TRACE(testing::Message() << "from " << c.corner.first << "," << c.corner.second);
         ASSERT_EQ(load_image(uniform_image(64, 64, '0')).result, 0);
         const std::string printed = printed_by([&] { fill(c.corner.first, c.corner.second, 0, 5); });

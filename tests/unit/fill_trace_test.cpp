@@ -33,7 +33,7 @@ recording_image image;
 
 void start_image(int rows, int cols, int color, bool measure_depth = false)
 {
-    image = recording_image{rows, cols, std::vector<int>(static_cast<std::size_t>(rows * cols), color), {}, 0,
+    image = recording_image{rows,          cols, std::vector<int>(static_cast<std::size_t>(rows * cols), color), {}, 0,
                             measure_depth, 0};
 }
 

@@ -41,6 +41,8 @@ TEST_P(LoaderTest, LoadsTheFileAsItsFormatSays)
 
 const std::string row_of_600 = std::string(600, '1');
 
+// The rows of this table are laid out by hand, one case a row.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, LoaderTest,
     testing::Values(
@@ -123,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"SmallestIntIsStillANumber", "1 -2147483648\n", -1,
                   "Invalid image dimensions(1, -2147483648).\n", ""}),
     [](const testing::TestParamInfo<load_case> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(LoaderFileTest, AFileThatCannotBeOpenedFailsWithoutAMessage)
 {
@@ -183,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, OutsideTest,
                                          std::pair{3, 4}, std::pair{INT_MIN, 0}, std::pair{0, INT_MAX},
                                          std::pair{99, 99}),
                          [](const testing::TestParamInfo<std::pair<int, int>> &info) {
-                             return "Row" + signed_name(info.param.first) + "Column" +
-                                    signed_name(info.param.second);
+                             return "Row" + signed_name(info.param.first) + "Column" + signed_name(info.param.second);
                          });
 
 TEST_F(PixelTest, DisplayWritesColoursOutsideZeroToNineInFull)
@@ -192,8 +194,7 @@ TEST_F(PixelTest, DisplayWritesColoursOutsideZeroToNineInFull)
     write_pixel(0, 0, INT_MIN);
     write_pixel(1, 1, 10);
     write_pixel(2, 3, INT_MAX);
-    EXPECT_EQ(shown_image(),
-              "Dimensions: 3 x 4\n  0-2147483648012\n  101002\n  22202147483647\n");
+    EXPECT_EQ(shown_image(), "Dimensions: 3 x 4\n  0-2147483648012\n  101002\n  22202147483647\n");
 }
 
 TEST_F(PixelTest, EachDisplayShowsTheChangesSinceTheLastOne)
