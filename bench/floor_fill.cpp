@@ -1,9 +1,11 @@
-// The floor for the fill: the tightest fill with the program's structure,
-// a record from a fixed pool for each pending position, a stack of
-// pointers to them, the same order of visits and the same messages, all
-// in one function with nothing between them. The session benchmark runs
-// the program built with it beside the real one, on the same input, to
-// tell how far the real fill is from what its design allows. Nothing
+// The floor for the fill: the program's structure with nothing between
+// its parts, a record from a fixed pool for each pending position, a
+// stack of pointers to them, the same order of visits and the same
+// messages written the same way (counted, then written when the fill
+// ends), all in one function with its state in locals. The session
+// benchmark runs the program built with it beside the real one, on the
+// same input, to tell how far the real fill, spread over the stack
+// module and the image store, is from what its design allows. Nothing
 // else uses it.
 
 #include "img_stck.h"
@@ -41,6 +43,9 @@ void fill(int x, int y, int old_color, int new_color)
     record **const full = stack.data() + CAPACITY;
     record *free_records = nullptr;
     int used = 0;  // every record is free again when a fill ends
+    // As the program does, the warnings are counted and written when the
+    // fill ends, so that nothing is written while it runs.
+    int warnings = 0;
     auto push = [&](int px, int py) {
         if (top == full) {
             return false;
@@ -67,7 +72,10 @@ void fill(int x, int y, int old_color, int new_color)
             continue;
         }
         if (!push(x, y - 1) || !push(x, y + 1) || !push(x - 1, y) || !push(x + 1, y)) {
-            std::fwrite(STACK_FULL.data(), 1, STACK_FULL.size(), stdout);
+            ++warnings;
         }
+    }
+    for (; warnings > 0; --warnings) {
+        std::fwrite(STACK_FULL.data(), 1, STACK_FULL.size(), stdout);
     }
 }
