@@ -108,10 +108,12 @@ libcxx:
 # 100 % of either it fails: a line or branch that no test can reach is
 # marked so in the source, with the reason beside it.
 COVERAGE_REPORT = gcovr --add-tracefile build/coverage/coverage.json --root .
+# Each run builds afresh, so that no count or note of an earlier build,
+# nor of an object that no target has any more, is read.
 coverage:
 	$(CONFIGURE) coverage
-	cmake --build --preset coverage
-	find build/coverage -name '*.gcda' -delete
+	find build/coverage \( -name '*.gcda' -o -name '*.gcno' \) -delete
+	cmake --build --preset coverage --clean-first
 	ctest --preset coverage
 	gcovr --root . --object-directory build/coverage --filter src/ --json build/coverage/coverage.json
 	$(COVERAGE_REPORT)
@@ -119,14 +121,18 @@ coverage:
 	$(COVERAGE_REPORT) --html-details build/coverage/coverage.html --print-summary \
 	  --fail-under-line 100 --fail-under-branch 100
 
-# Install, run and uninstall the program without the test tools, lint the
-# manual page, and make the four packages twice and check them; try the
+# Install, run and uninstall the program without the test tools and lint
+# the manual page; make the packages and check them as a user and a
+# distribution would; make them again elsewhere and compare; try the
 # install, uninstall, package and setup tools as a careless or hostile
-# user would; and make the packages under reprotest.
+# user would; and make the packages under reprotest. Each takes under a
+# minute here; the limits leave room for a busy machine with two cores.
 install-check:
-	timeout 900 tests/install/check_install.sh
-	timeout 900 tests/install/check_tooling.sh
-	timeout 1200 tests/install/reprotest.sh
+	timeout 600 tests/install/check_install.sh
+	timeout 600 tests/install/check_packages.sh
+	timeout 600 tests/install/check_reproducible.sh
+	timeout 600 tests/install/check_tooling.sh
+	timeout 600 tests/install/reprotest.sh
 
 bench: build
 	./build/release/bench/fill_display_bench

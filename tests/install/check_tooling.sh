@@ -57,25 +57,27 @@ before=$(listed "$victims")
 } >> "$record"
 status=0
 uninstall_from "$record" || status=$?
+name="uninstall refuses and names the record's entries that climb out or name another path, and removes the rest"
 if [ "$status" -eq 0 ] && [ "$(listed "$victims")" = "$before" ] && [ ! -e "$root" ] &&
    [ "$(grep -c "^refused, not a file this build installs: " "$work/log")" -eq 3 ] &&
    grep -qxF "refused, not a file this build installs: $victims/thesis.txt" "$work/log"; then
-  pass "uninstall refuses and names the record's entries that climb out or name another path, and removes the rest"
+  pass "$name"
 else
   show_log
-  fail "uninstall refuses and names the record's entries that climb out or name another path, and removes the rest"
+  fail "$name"
 fi
 
 # A record made by hand, with no DESTDIR, naming the file by its own path.
 printf 'destdir \nprefix /opt/q\nstate complete\nfile %s %s\n' "$sum" "$victims/thesis.txt" > "$work/forged"
 status=0
 uninstall_from "$work/forged" || status=$?
+name="uninstall refuses a forged record's absolute path, and removes nothing"
 if [ "$status" -eq 0 ] && [ "$(listed "$victims")" = "$before" ] &&
    [ "$(cat "$work/log")" = "refused, not a file this build installs: $victims/thesis.txt" ]; then
-  pass "uninstall refuses a forged record's absolute path, and removes nothing"
+  pass "$name"
 else
   show_log
-  fail "uninstall refuses a forged record's absolute path, and removes nothing"
+  fail "$name"
 fi
 
 # The record's own DESTDIR and PREFIX, edited so that an installed name
@@ -87,13 +89,14 @@ before=$(listed "$victims")
 sed -i "s|^prefix .*|prefix /opt/q/../../../victims|" "$record"
 status=0
 uninstall_from "$record" || status=$?
+name="uninstall refuses a record whose PREFIX climbs with '..', and removes nothing"
 if [ "$status" -ne 0 ] && [ "$(listed "$victims")" = "$before" ] &&
    grep -qF "make uninstall: the record's DESTDIR or PREFIX holds '..'" "$work/log" &&
    [ -f "$root/opt/q/bin/quarzel" ]; then
-  pass "uninstall refuses a record whose PREFIX climbs with '..', and removes nothing"
+  pass "$name"
 else
   show_log
-  fail "uninstall refuses a record whose PREFIX climbs with '..', and removes nothing"
+  fail "$name"
 fi
 sed -i "s|^prefix .*|prefix /opt/q|" "$record"
 uninstall_from "$record" || { show_log; exit 1; }
@@ -108,15 +111,16 @@ ln -s "$other" "$root/opt/q/share/doc/quarzel"
 before=$(listed "$other")
 status=0
 uninstall_from "$record" || status=$?
+name="uninstall goes through no link where the install made a folder, names it, and removes the rest"
 if [ "$status" -eq 0 ] && [ "$(listed "$other")" = "$before" ] && [ -L "$root/opt/q/share/doc/quarzel" ] &&
    grep -qxF "left, reached through a link: $root/opt/q/share/doc/quarzel/README.md (the link is $root/opt/q/share/doc/quarzel)" \
      "$work/log" &&
    grep -qxF "left, a link where the install made a folder: $root/opt/q/share/doc/quarzel" "$work/log" &&
    [ ! -e "$root/opt/q/bin/quarzel" ]; then
-  pass "uninstall goes through no link where the install made a folder, names it, and removes the rest"
+  pass "$name"
 else
   show_log
-  fail "uninstall goes through no link where the install made a folder, names it, and removes the rest"
+  fail "$name"
 fi
 rm -rf "$root" "$other"
 
@@ -125,12 +129,13 @@ odd_prefix="/opt/a \`touch $work/ran-backquotes\` \$(touch $work/ran-dollar) \$(
 nothing_ran() { [ ! -e "$work/ran-backquotes" ] && [ ! -e "$work/ran-dollar" ] && [ ! -e "$work/ran-make" ]; }
 status=0
 install_to "$record" "$root" "$odd_prefix" || status=$?
+name="make install takes a PREFIX with backquotes, \$( ), \$(shell ) and quotes literally and runs nothing in it"
 if [ "$status" -eq 0 ] && [ -x "$root$odd_prefix/bin/quarzel" ] && nothing_ran &&
    grep -qxF "prefix $odd_prefix" "$record"; then
-  pass "make install takes a PREFIX with backquotes, \$( ), \$(shell ) and quotes literally and runs nothing in it"
+  pass "$name"
 else
   show_log
-  fail "make install takes a PREFIX with backquotes, \$( ), \$(shell ) and quotes literally and runs nothing in it"
+  fail "$name"
 fi
 status=0
 uninstall_from "$record" || status=$?
@@ -156,12 +161,13 @@ b|make install: DESTDIR and PREFIX may not hold a line end" \
   status=0
   timeout 120 packaging/install.sh install "$work/refused-record" "$build" "$root" "$value" > "$work/log" 2>&1 ||
     status=$?
+  name="install refuses $what with one line, and installs nothing"
   if [ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "$message" ] && [ ! -e "$root" ] &&
      [ ! -e "$work/refused-record" ]; then
-    pass "install refuses $what with one line, and installs nothing"
+    pass "$name"
   else
     show_log
-    fail "install refuses $what with one line, and installs nothing"
+    fail "$name"
   fi
 done
 
@@ -170,11 +176,12 @@ status=0
 (umask 077 && install_to "$record" "$root" /opt/q) || status=$?
 modes=$(find "$root" -printf '%m %y %P\n' | LC_ALL=C sort -k3)
 odd_modes=$(printf '%s\n' "$modes" | grep -v -e '^755 d ' -e '^644 f ' -e '^755 f opt/q/bin/quarzel$' || true)
+name="make install under umask 077 makes folders 0755, files 0644 and the program 0755"
 if [ "$status" -eq 0 ] && [ -z "$odd_modes" ] && [ "$(stat -c %a "$record")" = 644 ]; then
-  pass "make install under umask 077 makes folders 0755, files 0644 and the program 0755"
+  pass "$name"
 else
   printf '%s\n' "$modes"
-  fail "make install under umask 077 makes folders 0755, files 0644 and the program 0755"
+  fail "$name"
 fi
 uninstall_from "$record" || { show_log; exit 1; }
 
@@ -212,12 +219,13 @@ mkdir -p "$root/opt/q/share/doc/quarzel"
 touch "$root/opt/q/share/doc/quarzel/examples"
 status=0
 install_to "$record" "$root" /opt/q || status=$?
+name="an install that fails half-way says so, and its record names it as unfinished"
 if [ "$status" -ne 0 ] && grep -qF "make install: the install failed; the record names what was installed" "$work/log" &&
    [ -f "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record"; then
-  pass "an install that fails half-way says so, and its record names it as unfinished"
+  pass "$name"
 else
   show_log
-  fail "an install that fails half-way says so, and its record names it as unfinished"
+  fail "$name"
 fi
 rm "$root/opt/q/share/doc/quarzel/examples"
 uninstall_from "$record" || { show_log; exit 1; }
@@ -247,6 +255,7 @@ PATH="$work/bin:$PATH" env --default-signal=INT setsid make -s --no-print-direct
   PREFIX=/opt/q > "$work/log" 2>&1 &
 installer=$!
 for _ in $(seq 1 3000); do
+  name="SOURCE_DATE_EPOCH=$value is refused with one line, and nothing is written"
   if [ -e "$work/copied" ] || ! kill -0 "$installer" 2> /dev/null; then break; fi
   sleep 0.01
 done
@@ -254,14 +263,15 @@ kill -INT -- "-$installer" 2> /dev/null || true
 status=0
 wait "$installer" || status=$?
 rm -f "${work:?}/bin/cmake"
+name="an interrupted install says so, and its record names what it installed"
 if [ "$status" -ne 0 ] && [ -x "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record" &&
    grep -qxF "make install: interrupted; the record names what was installed, and make uninstall removes it" \
      "$work/log"; then
-  pass "an interrupted install says so, and its record names what it installed"
+  pass "$name"
 else
   echo "status $status"
   show_log
-  fail "an interrupted install says so, and its record names what it installed"
+  fail "$name"
 fi
 uninstall_from "$record" || { show_log; exit 1; }
 check "uninstall of the interrupted install leaves nothing of it" [ ! -e "$root" ]
@@ -276,12 +286,13 @@ two=$!
 wait "$one" || status_one=$?
 wait "$two" || status_two=$?
 whole=$(grep -c '^file ' "$record" || true)
+name="two installs at once both succeed and leave one whole record"
 if [ "$status_one" -eq 0 ] && [ "$status_two" -eq 0 ] && [ "$whole" -eq 8 ] &&
    grep -qx "state complete" "$record" && [ -z "$(find "$(dirname "$record")" -maxdepth 1 -name 'record.*')" ]; then
-  pass "two installs at once both succeed and leave one whole record"
+  pass "$name"
 else
   cat "$work/one.log" "$work/two.log" "$record"
-  fail "two installs at once both succeed and leave one whole record"
+  fail "$name"
 fi
 rm -rf "$root" "$record"
 
@@ -306,14 +317,15 @@ status=0
 make_packages packaging/make_packages.py --out "$out" || status=$?
 present=true
 for package in $packages; do [ -s "$out/$package" ] || present=false; done
+name="make_packages.py --out a folder of the user's adds the packages and keeps every other file"
 if [ "$status" -eq 0 ] && only_packages_added "$before" "$(listed "$out")" && $present &&
    ! cmp -s "$work/older.deb" "$out/quarzel_${version}_amd64.deb" &&
    [ -z "$(find "$out" -name '.quarzel*')" ]; then
-  pass "make_packages.py --out a folder of the user's adds the packages and keeps every other file"
+  pass "$name"
 else
   show_log
   ls -la "$out"
-  fail "make_packages.py --out a folder of the user's adds the packages and keeps every other file"
+  fail "$name"
 fi
 
 # A run that fails part-way (rpmbuild missing) keeps the earlier packages.
@@ -350,10 +362,10 @@ for value in '²' 99999999999 0 315532799 2147483648 1e9 ' 1' -1; do
   SOURCE_DATE_EPOCH=$value timeout 60 packaging/make_packages.py --out "$out" > "$work/log" 2>&1 || status=$?
   if [ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "make_packages.py: SOURCE_DATE_EPOCH='$value' $range" ] &&
      [ -z "$(ls -A "$out")" ]; then
-    pass "SOURCE_DATE_EPOCH=$value is refused with one line, and nothing is written"
+    pass "$name"
   else
     show_log
-    fail "SOURCE_DATE_EPOCH=$value is refused with one line, and nothing is written"
+    fail "$name"
   fi
 done
 

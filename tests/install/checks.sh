@@ -1,12 +1,78 @@
 # shellcheck shell=bash
-# The install checks' reporting, sourced by each of them: a line a check,
-# and a closing count.
+# shellcheck disable=SC2154  # work is set by the script that sources this
+# What the install checks share, sourced by each of them after setting
+# work, a private folder: reporting, a line a check and a closing count,
+# and sessions of the program on its example.
 #   pass NAME / fail NAME      say how a check went
-#   check NAME COMMAND...      passes when the command succeeds
+#   check NAME COMMAND...      passes when the command succeeds; a command
+#                              that fails says why itself
+#   verdict NAME STATUS [SHOW...]
+#                              passes when STATUS is 0, else shows why
 #   summary                    the closing line; fails if a check did
+#   listed FOLDER              the files below FOLDER, one a line, sorted
+#   expect_files NAME ACTUAL EXPECTED
+#                              passes when the two lists are the same
+#   check_session NAME PROGRAM IMAGE [RUNNER...]
+#                              passes when PROGRAM, run by RUNNER if
+#                              given, shows the example session on IMAGE
 passed=0
 failed=0
 pass() { echo "ok: $1"; passed=$((passed + 1)); }
 fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
 check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+# verdict NAME STATUS [SHOW...]: passes when STATUS is 0; else runs SHOW,
+# which says why, and fails.
+verdict() {
+  local name=$1 status=$2
+  shift 2
+  if [ "$status" -eq 0 ]; then pass "$name"; else [ $# -eq 0 ] || "$@"; fail "$name"; fi
+}
 summary() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; }
+
+listed() { (cd "$1" 2> /dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort) || true; }
+sorted() { LC_ALL=C sort; }
+expect_files() {
+  local what=$1 actual=$2 expected=$3
+  if [ "$actual" = "$expected" ]; then
+    pass "$what"
+  else
+    printf 'holds:\n%s\nexpected:\n%s\n' "$actual" "$expected"
+    fail "$what"
+  fi
+}
+
+# session_output IMAGE COMMAND...: the session's standard output, 64 KiB
+# of it at the most, with its standard error in $work/stderr, at most
+# 1 MiB (a longer write is killed by SIGXFSZ); the status is the
+# command's, and 124 when it ran past its time.
+session_output() {
+  local image=$1
+  shift
+  printf '%s\n1,1\n0\n5\n-1,-1\n' "$image" | (ulimit -f 1024; timeout 30 "$@" 2> "$work/stderr") | head -c 65536
+}
+expected_session="Enter image file name :Dimensions: 3 x 3
+  0010
+  1101
+  2010
+Enter the point at which the fill should start (x,y):Pixel color is 0. Enter the new color: \
+Pixel color is 0. Enter the new color: Dimensions: 3 x 3
+  0010
+  1151
+  2010
+Enter the point at which the fill should start (x,y):All done."
+# check_session WHAT PROGRAM IMAGE [RUNNER...]: RUNNER, such as wine, runs
+# PROGRAM. The session runs in the image's folder, since a name typed
+# cannot hold the blanks that the folders' paths hold.
+check_session() {
+  local what=$1 program=$2 image=$3 output status=0
+  shift 3
+  output=$(cd "$(dirname "$image")" && session_output "$(basename "$image")" "$@" "$program" | tr -d '\r') ||
+    status=$?
+  if [ "$status" -eq 0 ] && [ "$output" = "$expected_session" ] && [ ! -s "$work/stderr" ]; then
+    pass "$what"
+  else
+    printf 'status %s, output:\n%s\nstderr:\n' "$status" "$output"
+    cat "$work/stderr"
+    fail "$what"
+  fi
+}

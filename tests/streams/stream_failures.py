@@ -16,6 +16,7 @@ file size limit.
 """
 
 import argparse
+import collections
 import fcntl
 import os
 import pty
@@ -66,6 +67,55 @@ def ignore_sigpipe():
     signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 
 
+# Where a standard stream goes in a case of the table: a pipe that the
+# test reads, /dev/full, or a descriptor closed before the program starts.
+PIPE, FULL, CLOSED = "pipe", "full", "closed"
+SHORT_SESSION = b"short.txt\n-1,-1\n"  # the loader reports a short row and a missing one
+ENDS_DONE = object()  # standard output ends with "All done."
+NORMAL = object()     # standard output is that of a run whose streams all work
+
+StreamCase = collections.namedtuple("StreamCase", "name answers stdout stderr status err out")
+
+# The cases that need nothing but the streams set up before the run.
+# err and out are what standard error and standard output must be, or
+# None where the stream is not the test's to read.
+STREAM_CASES = [
+    StreamCase("standard output on a full disk", ANSWERS, FULL, PIPE, 1,
+               b"quarzel: write error: No space left on device\n", None),
+    StreamCase("standard output closed", ANSWERS, CLOSED, PIPE, 1,
+               b"quarzel: write error: Bad file descriptor\n", None),
+    StreamCase("a short row reported on a working error stream", SHORT_SESSION, PIPE, PIPE, 0,
+               b"Missing 2 columns on line 1.\nMissing 1 rows in data file\n", ENDS_DONE),
+    # The loader's line about the short row cannot be written.
+    StreamCase("standard error on a full disk", SHORT_SESSION, PIPE, FULL, 1, None, ENDS_DONE),
+    StreamCase("standard error closed", SHORT_SESSION, PIPE, CLOSED, 1, None, ENDS_DONE),
+    StreamCase("standard error on a full disk, but nothing written to it", ANSWERS, PIPE, FULL, 0, None, NORMAL),
+    StreamCase("standard output full and standard error closed", ANSWERS, FULL, CLOSED, 1, None, None),
+    StreamCase("a folder named as the image", b"folder\n", PIPE, PIPE, 1, b"Error reading data file: Is a directory\n",
+               FILE_PROMPT + b"Error initializing the image.\n"),
+]
+
+
+def run_stream_case(program, folder, case, normal, checks):
+    streams = {}
+    closed = [fd for fd, where in ((1, case.stdout), (2, case.stderr)) if where == CLOSED]
+    with open("/dev/full", "wb") as full:
+        for name, where in (("stdout", case.stdout), ("stderr", case.stderr)):
+            streams[name] = {PIPE: subprocess.PIPE, FULL: full, CLOSED: subprocess.DEVNULL}[where]
+        status, out, err = run(program, folder, data=case.answers, preexec=lambda: [os.close(fd) for fd in closed],
+                               **streams)
+    pairs = {"status": (status, case.status)}
+    if case.err is not None:
+        pairs["stderr"] = (err, case.err)
+    if case.out is ENDS_DONE:
+        pairs["end"] = (out[-10:] if out else None, b"All done.\n")
+    elif case.out is NORMAL:
+        pairs["stdout"] = (out, normal)
+    elif case.out is not None:
+        pairs["stdout"] = (out, case.out)
+    checks.expect(case.name, **pairs)
+
+
 def main():
     parser = argparse.ArgumentParser(description="The program's own streams failing.")
     parser.add_argument("--preload", help="a library to load into every run of the program")
@@ -77,7 +127,6 @@ def main():
     checks = Checks()
     with tempfile.TemporaryDirectory() as folder:
         copy_image("plus.txt", folder)
-        # A short row and a missing one: the loader writes to standard error.
         copy_image("short.txt", folder)
         uniform_image(folder, "full_size.txt", 100, 100)
         os.mkdir(os.path.join(folder, "folder"))
@@ -85,127 +134,92 @@ def main():
         status, normal, err = run(program, folder)
         checks.expect("a session whose streams work", status=(status, 0), stderr=(err, b""),
                       end=(normal[-10:] if normal else None, b"All done.\n"))
-
-        with open("/dev/full", "wb") as full:
-            status, _, err = run(program, folder, stdout=full)
-        checks.expect("standard output on a full disk", status=(status, 1),
-                      stderr=(err, b"quarzel: write error: No space left on device\n"))
-
-        status, _, err = run(program, folder, stdout=subprocess.DEVNULL,
-                             preexec=lambda: os.close(1))
-        checks.expect("standard output closed", status=(status, 1),
-                      stderr=(err, b"quarzel: write error: Bad file descriptor\n"))
-
-        # The reader of the pipe is gone before the first write.
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        status, _, err = run(program, folder, stdout=write_end)
-        checks.expect("a pipe whose reader has gone ends the program by SIGPIPE, quietly",
-                      status=(status, -signal.SIGPIPE), stderr=(err, b""))
-        status, _, err = run(program, folder, stdout=write_end, preexec=ignore_sigpipe)
-        os.close(write_end)
-        checks.expect("a pipe whose reader has gone, SIGPIPE ignored", status=(status, 1),
-                      stderr=(err, b"quarzel: write error: Broken pipe\n"))
-
-        # Read only after the run, as some job runners do: the pipe fills,
-        # and a non-blocking write then fails.
-        read_end, write_end = os.pipe()
-        fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
-        status, _, err = run(program, folder, stdout=write_end, data=large_session())
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            arrived = pipe.read()
-        checks.expect("a non-blocking pipe that is read after the run", status=(status, 1),
-                      stderr=(err, b"quarzel: write error: Resource temporarily unavailable\n"),
-                      whole_session_arrived=(arrived.endswith(b"All done.\n"), False))
-
-        # Only the last write fails: the file may grow to one byte less
-        # than the whole output.
-        limit = len(normal) - 1
-
-        def limit_file_size():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            limit_file_size_to(limit)
-
-        with tempfile.TemporaryFile(dir=folder) as out:
-            status, _, err = run(program, folder, stdout=out, preexec=limit_file_size)
-            out.seek(0)
-            written = out.read()
-        checks.expect("only the final flush fails, SIGXFSZ ignored", status=(status, 1),
-                      stderr=(err, b"quarzel: write error: File too large\n"),
-                      written=(written, normal[:limit]))
-
-        # At SIGXFSZ's default the write past the limit ends the program,
-        # as SIGPIPE's does, before it can say anything.
-        def limit_file_size_only():
-            limit_file_size_to(limit)
-
-        with tempfile.TemporaryFile(dir=folder) as out:
-            status, _, err = run(program, folder, stdout=out, preexec=limit_file_size_only)
-            out.seek(0)
-            written = out.read()
-        checks.expect("a file size limit ends the program by SIGXFSZ, quietly",
-                      status=(status, -signal.SIGXFSZ), stderr=(err, b""), written=(written, normal[:limit]))
-
-        # The loader's line about the short row cannot be written.
-        short_session = b"short.txt\n-1,-1\n"
-        status, out, err = run(program, folder, data=short_session)
-        checks.expect("a short row reported on a working error stream", status=(status, 0),
-                      stderr=(err, b"Missing 2 columns on line 1.\nMissing 1 rows in data file\n"),
-                      end=(out[-10:], b"All done.\n"))
-        with open("/dev/full", "wb") as full:
-            status, out, _ = run(program, folder, data=short_session, stderr=full)
-        checks.expect("standard error on a full disk", status=(status, 1), end=(out[-10:], b"All done.\n"))
-        status, out, _ = run(program, folder, data=short_session, stderr=subprocess.DEVNULL,
-                             preexec=lambda: os.close(2))
-        checks.expect("standard error closed", status=(status, 1), end=(out[-10:], b"All done.\n"))
-        with open("/dev/full", "wb") as full:
-            status, out, _ = run(program, folder, stderr=full)
-        checks.expect("standard error on a full disk, but nothing written to it", status=(status, 0),
-                      stdout=(out, normal))
-
-        with open("/dev/full", "wb") as full:
-            status, _, _ = run(program, folder, stdout=full, stderr=subprocess.DEVNULL,
-                               preexec=lambda: os.close(2))
-        checks.expect("standard output full and standard error closed", status=(status, 1))
-
-        status, out, err = run(program, folder, data=b"folder\n")
-        checks.expect("a folder named as the image", status=(status, 1),
-                      stdout=(out, b"Enter image file name :Error initializing the image.\n"),
-                      stderr=(err, b"Error reading data file: Is a directory\n"))
-
-        directory = os.open(os.path.join(folder, "folder"), os.O_RDONLY)
-        status, out, err = run(program, folder, stdin=directory)
-        os.close(directory)
-        checks.expect("standard input is a folder", status=(status, 1),
-                      stdout=(out, FILE_PROMPT),
-                      stderr=(err, b"quarzel: read error: Is a directory\n"))
-
-        # A terminal whose other side closes while the program waits at it
-        # answers the read with EIO.
-        master, slave = pty.openpty()
-        child = subprocess.Popen([program], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, env=ENVIRONMENT)
-        os.close(slave)
-        prompt = child.stdout.read(len(FILE_PROMPT))
-        time.sleep(0.3)  # the prompt is out, so the program is at its read
-        os.close(master)
-        status = exit_status_within(child, TIMEOUT)
-        out = prompt + child.stdout.read(OUTPUT_LIMIT)
-        err = child.stderr.read(OUTPUT_LIMIT)
-        checks.expect("standard input's terminal is gone", status=(status, 1),
-                      stdout=(out, FILE_PROMPT),
-                      stderr=(err, b"quarzel: read error: Input/output error\n"))
-
-        check_image_from_fifo(program, folder, checks)
-        check_write_failing_at_the_colour_prompt(program, folder, checks)
-        check_terminal_hang_ups(program, folder, checks)
-        check_image_file_closed_once_loaded(program, folder, checks)
+        for case in STREAM_CASES:
+            run_stream_case(program, folder, case, normal, checks)
+        for check in (check_pipe_without_reader, check_full_non_blocking_pipe, check_file_size_limit,
+                      check_standard_input_a_folder, check_terminal_gone, check_image_from_fifo,
+                      check_write_failing_at_the_colour_prompt, check_terminal_hang_ups,
+                      check_image_file_closed_once_loaded):
+            check(program, folder, checks, normal)
 
     return checks.summary()
 
 
-def check_write_failing_at_the_colour_prompt(program, folder, checks):
+def check_pipe_without_reader(program, folder, checks, normal):
+    """The reader of the pipe is gone before the first write."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    status, _, err = run(program, folder, stdout=write_end)
+    checks.expect("a pipe whose reader has gone ends the program by SIGPIPE, quietly",
+                  status=(status, -signal.SIGPIPE), stderr=(err, b""))
+    status, _, err = run(program, folder, stdout=write_end, preexec=ignore_sigpipe)
+    os.close(write_end)
+    checks.expect("a pipe whose reader has gone, SIGPIPE ignored", status=(status, 1),
+                  stderr=(err, b"quarzel: write error: Broken pipe\n"))
+
+
+def check_full_non_blocking_pipe(program, folder, checks, normal):
+    """Read only after the run, as some job runners do: the pipe fills, and
+    a non-blocking write then fails."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+    status, _, err = run(program, folder, stdout=write_end, data=large_session())
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        arrived = pipe.read()
+    checks.expect("a non-blocking pipe that is read after the run", status=(status, 1),
+                  stderr=(err, b"quarzel: write error: Resource temporarily unavailable\n"),
+                  whole_session_arrived=(arrived.endswith(b"All done.\n"), False))
+
+
+def check_file_size_limit(program, folder, checks, normal):
+    """Only the last write fails: the file may grow to one byte less than
+    the whole output. At SIGXFSZ's default that write ends the program, as
+    SIGPIPE's does, before it can say anything."""
+    limit = len(normal) - 1
+
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        limit_file_size_to(limit)
+
+    for name, preexec, status_wanted, err_wanted in (
+            ("only the final flush fails, SIGXFSZ ignored", limit_file_size, 1,
+             b"quarzel: write error: File too large\n"),
+            ("a file size limit ends the program by SIGXFSZ, quietly", lambda: limit_file_size_to(limit),
+             -signal.SIGXFSZ, b"")):
+        with tempfile.TemporaryFile(dir=folder) as out:
+            status, _, err = run(program, folder, stdout=out, preexec=preexec)
+            out.seek(0)
+            written = out.read()
+        checks.expect(name, status=(status, status_wanted), stderr=(err, err_wanted), written=(written, normal[:limit]))
+
+
+def check_standard_input_a_folder(program, folder, checks, normal):
+    directory = os.open(os.path.join(folder, "folder"), os.O_RDONLY)
+    status, out, err = run(program, folder, stdin=directory)
+    os.close(directory)
+    checks.expect("standard input is a folder", status=(status, 1), stdout=(out, FILE_PROMPT),
+                  stderr=(err, b"quarzel: read error: Is a directory\n"))
+
+
+def check_terminal_gone(program, folder, checks, normal):
+    """A terminal whose other side closes while the program waits at it
+    answers the read with EIO."""
+    master, slave = pty.openpty()
+    child = subprocess.Popen([program], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=ENVIRONMENT)
+    os.close(slave)
+    prompt = child.stdout.read(len(FILE_PROMPT))
+    time.sleep(0.3)  # the prompt is out, so the program is at its read
+    os.close(master)
+    status = exit_status_within(child, TIMEOUT)
+    out = prompt + child.stdout.read(OUTPUT_LIMIT)
+    err = child.stderr.read(OUTPUT_LIMIT)
+    checks.expect("standard input's terminal is gone", status=(status, 1), stdout=(out, FILE_PROMPT),
+                  stderr=(err, b"quarzel: read error: Input/output error\n"))
+
+
+def check_write_failing_at_the_colour_prompt(program, folder, checks, normal):
     """The reader of standard output leaves while the program waits for a
     point: the colour prompt is the write that fails."""
     child = subprocess.Popen([program], cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -272,7 +286,7 @@ def queued(terminal):
     return int.from_bytes(fcntl.ioctl(terminal, termios.FIONREAD, b"\0\0\0\0"), sys.byteorder)
 
 
-def check_terminal_hang_ups(program, folder, checks):
+def check_terminal_hang_ups(program, folder, checks, normal):
     """A terminal that hangs up mid-answer or mid-image: the read error is
     never taken for the end of what was typed."""
     read_error = b"quarzel: read error: Input/output error\n"
@@ -291,7 +305,7 @@ def check_terminal_hang_ups(program, folder, checks):
                   stderr=(err, b"Error reading data file: Input/output error\n"))
 
 
-def check_image_file_closed_once_loaded(program, folder, checks):
+def check_image_file_closed_once_loaded(program, folder, checks, normal):
     """Once the image is loaded, the program holds its standard streams
     and nothing else."""
     child = subprocess.Popen([program], cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -309,7 +323,7 @@ def check_image_file_closed_once_loaded(program, folder, checks):
                   open_files=(held, [0, 1, 2]), status=(status, 0))
 
 
-def check_image_from_fifo(program, folder, checks):
+def check_image_from_fifo(program, folder, checks, normal):
     """An image from a FIFO whose writer stays open is shown once its last row is in."""
     fifo = os.path.join(folder, "image.fifo")
     os.mkfifo(fifo)

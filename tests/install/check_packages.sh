@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# make package, and the packages checked as a user and a distribution
+# would: the .deb, .rpm and .tar.gz for x86-64, the .deb and .tar.gz for
+# ARM64 and the .zip for Windows hold the same files, each its version
+# and licence in its own convention's place; they are lint clean; the
+# ARM64 program is an AArch64 one, hardened as the x86-64 one; the .zip's
+# text is a Windows user's, with CR LF line ends; and the program from
+# each runs the example (the .exe under wine, where it also opens a UTF-8
+# name and an image with a byte-order mark, the ARM64 programs under
+# qemu-aarch64).
+# Every run of the program has a time limit and keeps a bounded amount of
+# its output.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# shellcheck source=tests/install/checks.sh
+. tests/install/checks.sh
+
+version=$(cat VERSION)
+[ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
+
+dist=$work/dist
+package_log=$work/package.log
+status=0
+timeout 600 packaging/make_packages.py --out "$dist" > "$package_log" 2>&1 || status=$?
+verdict "make package" "$status" cat "$package_log"
+commit_time=$(git log -1 --format=%ct 2> /dev/null || true)
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ -n "$commit_time" ]; then
+  check "the packages' time is the last commit's" grep -qx "SOURCE_DATE_EPOCH=$commit_time" "$package_log"
+fi
+architecture=$(dpkg --print-architecture)
+machine=$(uname -m)
+deb=$dist/quarzel_${version}_$architecture.deb
+rpm=$dist/quarzel-$version-1.$machine.rpm
+tgz=$dist/quarzel-$version-Linux-$machine.tar.gz
+arm_deb=$dist/quarzel_${version}_arm64.deb
+arm_tgz=$dist/quarzel-$version-Linux-aarch64.tar.gz
+zip=$dist/quarzel-$version-windows-x86_64.zip
+packages=("$deb" "$rpm" "$tgz" "$arm_deb" "$arm_tgz" "$zip")
+for package in "${packages[@]}"; do
+  check "make package makes $(basename "$package")" [ -f "$package" ]
+done
+
+unpacked=$work/unpacked
+mkdir -p "$unpacked/deb" "$unpacked/rpm" "$unpacked/tgz" "$unpacked/arm_deb" "$unpacked/arm_tgz" "$unpacked/zip"
+dpkg-deb -x "$deb" "$unpacked/deb"
+(cd "$unpacked/rpm" && rpm2cpio "$rpm" | cpio -idm --quiet)
+tar -xzf "$tgz" -C "$unpacked/tgz"
+dpkg-deb -x "$arm_deb" "$unpacked/arm_deb"
+tar -xzf "$arm_tgz" -C "$unpacked/arm_tgz"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$unpacked/zip"
+
+# Every package holds these, each in its own conventional place for the
+# licence and the news.
+common="bin/quarzel
+share/doc/quarzel/README.md
+share/doc/quarzel/examples/coast.txt
+share/doc/quarzel/examples/plus.txt
+share/doc/quarzel/examples/sea64.txt
+share/man/man1/quarzel.1.gz"
+expect_files "the .deb holds the files, with the licence as its copyright and the news as its changelog" \
+  "$(listed "$unpacked/deb/usr")" \
+  "$(printf '%s\nshare/doc/quarzel/copyright\nshare/doc/quarzel/changelog.gz\n' "$common" | sorted)"
+expect_files "the .rpm holds the same files, with the licence where RPM keeps licences" \
+  "$(listed "$unpacked/rpm/usr")" \
+  "$(printf '%s\nshare/doc/quarzel/NEWS.md\nshare/licenses/quarzel/LICENSE\n' "$common" | sorted)"
+expect_files "the .tar.gz holds the same files in a folder of its own" \
+  "$(listed "$unpacked/tgz/quarzel-$version-Linux-$machine")" \
+  "$(printf '%s\nshare/doc/quarzel/NEWS.md\nshare/doc/quarzel/LICENSE\n' "$common" | sorted)"
+expect_files "the ARM64 .deb holds the same files as the x86-64 one" \
+  "$(listed "$unpacked/arm_deb/usr")" "$(listed "$unpacked/deb/usr")"
+expect_files "the ARM64 .tar.gz holds the same files as the x86-64 one" \
+  "$(listed "$unpacked/arm_tgz/quarzel-$version-Linux-aarch64")" "$(listed "$unpacked/tgz/quarzel-$version-Linux-$machine")"
+expect_files "the .zip holds the Windows program, its README, the manual as text and the documents, each a .txt" \
+  "$(listed "$unpacked/zip/quarzel-$version-windows-x86_64")" \
+  "$(printf '%s\n' quarzel.exe quarzel.txt README.txt NEWS.txt LICENSE.txt examples/coast.txt examples/plus.txt \
+     examples/sea64.txt | sorted)"
+
+licence_body=$(sed -n '/^Permission is hereby granted/,$p' LICENSE | tr -s ' \n' '  ')
+check "the .deb's copyright carries the MIT licence" \
+  [ "$(sed -n '/Permission is hereby granted/,$p' "$unpacked/deb/usr/share/doc/quarzel/copyright" |
+       sed -e 's/^ //' -e '/^\.$/d' | tr -s ' \n' '  ')" = "$licence_body" ]
+check "the .rpm's LICENSE is the project's" cmp -s LICENSE "$unpacked/rpm/usr/share/licenses/quarzel/LICENSE"
+check "the .tar.gz's LICENSE is the project's" \
+  cmp -s LICENSE "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/LICENSE"
+zip_top=$unpacked/zip/quarzel-$version-windows-x86_64
+check "the .zip's LICENSE.txt is the project's, with CR LF line ends" \
+  cmp -s <(sed 's/$/\r/' LICENSE) "$zip_top/LICENSE.txt"
+# Every file in the .zip but the program is text for a Windows user:
+# CR LF line ends alone, and nothing to type at a Unix shell.
+crlf_only() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not (b"\n" in d and d.count(b"\n") == d.count(b"\r\n")))' "$1"; }
+not_crlf=
+unix_talk=
+while IFS= read -r -d '' text; do
+  crlf_only "$text" || not_crlf="$not_crlf ${text#"$zip_top"/}"
+  if grep -nE '(^|[^[:alnum:]])make [a-z]|\$ |/usr/|\./|ulimit|printf|/bin/|(^|[^[:alnum:]])sh |bash' "$text"; then
+    unix_talk="$unix_talk ${text#"$zip_top"/}"
+  fi
+done < <(find "$zip_top" -type f ! -name '*.exe' -print0)
+check "every text file in the .zip has CR LF line ends alone" [ -z "$not_crlf" ]
+[ -z "$not_crlf" ] || echo "not CR LF:$not_crlf"
+check "no text in the .zip tells a Windows user to run make, a shell or a Unix path" [ -z "$unix_talk" ]
+check "the .zip's README.txt says how to start quarzel.exe from Command Prompt and PowerShell" \
+  sh -c "grep -q 'Command Prompt' '$zip_top/README.txt' && grep -q 'PowerShell' '$zip_top/README.txt' &&
+         grep -qF 'examples\\plus.txt' '$zip_top/README.txt'"
+check "the .zip's manual gives its examples in Windows' form" grep -qF 'Enter image file name :examples\plus.txt' \
+  "$zip_top/quarzel.txt"
+check "the .deb's changelog is Debian's form of NEWS.md" \
+  sh -c "zcat '$unpacked/deb/usr/share/doc/quarzel/changelog.gz' | head -n 1 | grep -qx 'quarzel ($version) unstable; urgency=medium'"
+check "the .rpm carries version $version" [ "$(rpm -qp --queryformat '%{VERSION}' "$rpm")" = "$version" ]
+check "the .deb carries version $version" [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
+
+# lint_clean PACKAGE: lintian finds no error, warning, hardening or
+# unneeded-section tag in the package, and shows those it finds.
+lint_clean() {
+  ! lintian -I --pedantic "$1" 2>&1 | grep -E '^[EW]: |hardening-|binary-has-unneeded-section'
+}
+for package in "$deb" "$arm_deb"; do
+  check "lintian -I finds no error, warning, hardening or unneeded-section tag in $(basename "$package")" \
+    lint_clean "$package"
+done
+check "the ARM64 .deb is for arm64" [ "$(dpkg-deb -f "$arm_deb" Architecture)" = arm64 ]
+check "the ARM64 program is an AArch64 program" \
+  sh -c "file -b '$unpacked/arm_deb/usr/bin/quarzel' | grep -q 'ARM aarch64'"
+check "the ARM64 program is hardened as the x86-64 one: PIE, full RELRO, bind now" \
+  sh -c "aarch64-linux-gnu-readelf -hld '$unpacked/arm_deb/usr/bin/quarzel' > '$work/arm.elf' &&
+         grep -q 'DYN (Position-Independent Executable file)' '$work/arm.elf' &&
+         grep -q 'GNU_RELRO' '$work/arm.elf' && grep -q 'FLAGS.*BIND_NOW' '$work/arm.elf'"
+check "the .tar.gz passes gzip's own test" gzip -t "$tgz"
+check "the ARM64 .tar.gz passes gzip's own test" gzip -t "$arm_tgz"
+check "the .zip passes its own CRC test" \
+  python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' "$zip"
+check "the .exe needs no DLL but the system's own" \
+  sh -c "x86_64-w64-mingw32-objdump -p '$unpacked/zip/quarzel-$version-windows-x86_64/quarzel.exe' |
+         grep 'DLL Name' | grep -viq -e kernel32 -e msvcrt && exit 1 || exit 0"
+# rpm_lint_clean PACKAGE: rpmlint finds no error but the missing
+# signature, and shows those it finds.
+rpm_lint_clean() {
+  ! { rpmlint "$1" 2> /dev/null || true; } | grep ': E: ' | grep -v ': E: no-signature$'
+}
+check "rpmlint finds no error in the .rpm but the missing signature" rpm_lint_clean "$rpm"
+
+check_session "the program from the .deb on its example" \
+  "$unpacked/deb/usr/bin/quarzel" "$unpacked/deb/usr/share/doc/quarzel/examples/plus.txt"
+check_session "the program from the .rpm on its example" \
+  "$unpacked/rpm/usr/bin/quarzel" "$unpacked/rpm/usr/share/doc/quarzel/examples/plus.txt"
+check_session "the program from the .tar.gz on its example" \
+  "$unpacked/tgz/quarzel-$version-Linux-$machine/bin/quarzel" \
+  "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/examples/plus.txt"
+export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
+check_session "the program from the ARM64 .deb on its example, under qemu-aarch64" \
+  "$unpacked/arm_deb/usr/bin/quarzel" "$unpacked/arm_deb/usr/share/doc/quarzel/examples/plus.txt" qemu-aarch64
+check_session "the program from the ARM64 .tar.gz on its example, under qemu-aarch64" \
+  "$unpacked/arm_tgz/quarzel-$version-Linux-aarch64/bin/quarzel" \
+  "$unpacked/arm_tgz/quarzel-$version-Linux-aarch64/share/doc/quarzel/examples/plus.txt" qemu-aarch64
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# A new prefix reports every step it takes; only a failure matters.
+timeout 300 /usr/lib/wine/wine64 wineboot --init > "$work/wineboot.log" 2>&1 || cat "$work/wineboot.log"
+check_session "the program from the .zip on its example, under wine" "$zip_top/quarzel.exe" \
+  "$zip_top/examples/plus.txt" /usr/lib/wine/wine64
+# The same example under a name in UTF-8 beyond ASCII, and saved with a
+# byte-order mark, as a Windows editor may save it.
+mkdir -p "$work/windows names"
+cp "$zip_top/examples/plus.txt" "$work/windows names/図grüße.txt"
+check_session "the program from the .zip opens a file named in UTF-8 beyond ASCII, under wine" \
+  "$zip_top/quarzel.exe" "$work/windows names/図grüße.txt" /usr/lib/wine/wine64
+{ printf '\357\273\277'; cat "$zip_top/examples/plus.txt"; } > "$work/windows names/bom.txt"
+check_session "the program from the .zip loads an image saved with a byte-order mark, under wine" \
+  "$zip_top/quarzel.exe" "$work/windows names/bom.txt" /usr/lib/wine/wine64
+wineserver -k 2> /dev/null || true
+
+summary
