@@ -14,18 +14,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/install/checks.sh
+. tests/install/checks.sh
+
 build=build/program
 root="$work/stage root"
 prefix="/opt/quarzel check $$"
 record=$work/install-record
-
-# shellcheck source=tests/install/checks.sh
-. tests/install/checks.sh
-
-version=$(cat VERSION)
-[ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
 # 1. The program-only build must not even look for the test tools. They
 # are covered by empty files and folders where that can be done.

@@ -13,14 +13,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
-
-version=$(cat VERSION)
-[ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
 dist=$work/dist
 package_log=$work/package.log

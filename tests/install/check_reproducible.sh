@@ -10,14 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
-
-version=$(cat VERSION)
-[ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
 # The first time, from the source tree. The copy's time comes from
 # SOURCE_DATE_EPOCH, as a user's would.

@@ -21,14 +21,13 @@ repo=$(pwd)
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 build=build/program
 export TMPDIR=$work/tmp  # the tools' own temporary files, which must all go
 mkdir -p "$TMPDIR"
 
-# listed FOLDER: every file and link below FOLDER, with its content's sum.
-listed() { (cd "$1" && find . \( -type f -o -type l \) -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) || true; }
+# listed_with_sums FOLDER: every file and link below FOLDER, with its
+# content's sum.
+listed_with_sums() { (cd "$1" && find . \( -type f -o -type l \) -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) || true; }
 # install_to RECORD DESTDIR PREFIX [VARIABLE=VALUE...]: make install, its
 # output in $work/log.
 install_to() {
@@ -49,7 +48,7 @@ sum=$(sha256sum "$victims/thesis.txt" | cut -d' ' -f1)
 root=$work/root
 record=$work/record
 install_to "$record" "$root" /opt/q || { show_log; exit 1; }
-before=$(listed "$victims")
+before=$(listed_with_sums "$victims")
 {
   echo "file $sum /opt/q/../../../victims/thesis.txt"
   echo "file $sum /opt/q/share/doc/quarzel/../../../../../../victims/thesis.txt"
@@ -58,7 +57,7 @@ before=$(listed "$victims")
 status=0
 uninstall_from "$record" || status=$?
 name="uninstall refuses and names the record's entries that climb out or name another path, and removes the rest"
-if [ "$status" -eq 0 ] && [ "$(listed "$victims")" = "$before" ] && [ ! -e "$root" ] &&
+if [ "$status" -eq 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] && [ ! -e "$root" ] &&
    [ "$(grep -c "^refused, not a file this build installs: " "$work/log")" -eq 3 ] &&
    grep -qxF "refused, not a file this build installs: $victims/thesis.txt" "$work/log"; then
   pass "$name"
@@ -72,7 +71,7 @@ printf 'destdir \nprefix /opt/q\nstate complete\nfile %s %s\n' "$sum" "$victims/
 status=0
 uninstall_from "$work/forged" || status=$?
 name="uninstall refuses a forged record's absolute path, and removes nothing"
-if [ "$status" -eq 0 ] && [ "$(listed "$victims")" = "$before" ] &&
+if [ "$status" -eq 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] &&
    [ "$(cat "$work/log")" = "refused, not a file this build installs: $victims/thesis.txt" ]; then
   pass "$name"
 else
@@ -85,12 +84,12 @@ fi
 install_to "$record" "$root" /opt/q || { show_log; exit 1; }
 mkdir -p "$victims/bin"
 cp "$root/opt/q/bin/quarzel" "$victims/bin/quarzel"
-before=$(listed "$victims")
+before=$(listed_with_sums "$victims")
 sed -i "s|^prefix .*|prefix /opt/q/../../../victims|" "$record"
 status=0
 uninstall_from "$record" || status=$?
 name="uninstall refuses a record whose PREFIX climbs with '..', and removes nothing"
-if [ "$status" -ne 0 ] && [ "$(listed "$victims")" = "$before" ] &&
+if [ "$status" -ne 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] &&
    grep -qF "make uninstall: the record's DESTDIR or PREFIX holds '..'" "$work/log" &&
    [ -f "$root/opt/q/bin/quarzel" ]; then
   pass "$name"
@@ -108,11 +107,11 @@ install_to "$record" "$root" /opt/q || { show_log; exit 1; }
 other=$victims/other
 mv "$root/opt/q/share/doc/quarzel" "$other"
 ln -s "$other" "$root/opt/q/share/doc/quarzel"
-before=$(listed "$other")
+before=$(listed_with_sums "$other")
 status=0
 uninstall_from "$record" || status=$?
 name="uninstall goes through no link where the install made a folder, names it, and removes the rest"
-if [ "$status" -eq 0 ] && [ "$(listed "$other")" = "$before" ] && [ -L "$root/opt/q/share/doc/quarzel" ] &&
+if [ "$status" -eq 0 ] && [ "$(listed_with_sums "$other")" = "$before" ] && [ -L "$root/opt/q/share/doc/quarzel" ] &&
    grep -qxF "left, reached through a link: $root/opt/q/share/doc/quarzel/README.md (the link is $root/opt/q/share/doc/quarzel)" \
      "$work/log" &&
    grep -qxF "left, a link where the install made a folder: $root/opt/q/share/doc/quarzel" "$work/log" &&
@@ -300,7 +299,6 @@ rm -rf "$root" "$record"
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 packages="quarzel-1.0.0-1.x86_64.rpm quarzel-1.0.0-Linux-x86_64.tar.gz quarzel_1.0.0_amd64.deb
           quarzel_1.0.0_arm64.deb quarzel-1.0.0-Linux-aarch64.tar.gz quarzel-1.0.0-windows-x86_64.zip"
-version=$(cat VERSION)
 packages=${packages//1.0.0/$version}
 make_packages() { SOURCE_DATE_EPOCH=$epoch timeout 600 "$@" > "$work/log" 2>&1; }
 # only_packages_added BEFORE AFTER: AFTER is BEFORE with the packages added.
@@ -312,13 +310,13 @@ mkdir -p "$out/thesis"
 echo "chapter one" > "$out/thesis/chapter.txt"
 echo "an older package" > "$work/older.deb"
 cp "$work/older.deb" "$out/quarzel_${version}_amd64.deb"
-before=$(listed "$out")
+before=$(listed_with_sums "$out")
 status=0
 make_packages packaging/make_packages.py --out "$out" || status=$?
 present=true
 for package in $packages; do [ -s "$out/$package" ] || present=false; done
 name="make_packages.py --out a folder of the user's adds the packages and keeps every other file"
-if [ "$status" -eq 0 ] && only_packages_added "$before" "$(listed "$out")" && $present &&
+if [ "$status" -eq 0 ] && only_packages_added "$before" "$(listed_with_sums "$out")" && $present &&
    ! cmp -s "$work/older.deb" "$out/quarzel_${version}_amd64.deb" &&
    [ -z "$(find "$out" -name '.quarzel*')" ]; then
   pass "$name"
@@ -329,13 +327,13 @@ else
 fi
 
 # A run that fails part-way (rpmbuild missing) keeps the earlier packages.
-before=$(listed "$out")
+before=$(listed_with_sums "$out")
 printf '#!/bin/sh\necho "rpmbuild: broken" >&2\nexit 1\n' > "$work/bin/rpmbuild"
 chmod +x "$work/bin/rpmbuild"
 status=0
 PATH="$work/bin:$PATH" make_packages packaging/make_packages.py --out "$out" || status=$?
 check "a package run that fails keeps the earlier packages as they were and leaves nothing half made" \
-  test "$status" -eq 1 -a "$(listed "$out")" = "$before" -a -z "$(find "$out" -name '.quarzel*')"
+  test "$status" -eq 1 -a "$(listed_with_sums "$out")" = "$before" -a -z "$(find "$out" -name '.quarzel*')"
 check "and leaves nothing in the temporary folder" temporary_folder_is_empty
 
 # --out . in the source tree itself: a copy of it, with a file of the
@@ -345,12 +343,12 @@ mkdir -p "$tree"
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$tree"
 mkdir -p "$tree/.git" && echo "a repository" > "$tree/.git/HEAD"
 echo "my notes" > "$tree/notes.txt"
-before=$(listed "$tree" | grep -v ' \./build/')
+before=$(listed_with_sums "$tree" | grep -v ' \./build/')
 status=0
 (cd "$tree" && make_packages packaging/make_packages.py --out .) || status=$?
 check "make_packages.py --out . in the source tree adds the packages and keeps every file of the tree" \
   test "$status" -eq 0 -a -s "$tree/quarzel_${version}_amd64.deb" -a \
-  "$(listed "$tree" | grep -v ' \./build/' | grep -v -e ' \./quarzel[-_]1')" = "$before"
+  "$(listed_with_sums "$tree" | grep -v ' \./build/' | grep -v -e ' \./quarzel[-_]1')" = "$before"
 [ "$status" -eq 0 ] || show_log
 
 # SOURCE_DATE_EPOCH that no package can hold.

@@ -1,7 +1,6 @@
 # shellcheck shell=bash
-# shellcheck disable=SC2154  # work is set by the script that sources this
-# What the install checks share, sourced by each of them after setting
-# work, a private folder: reporting, a line a check and a closing count,
+# What the install checks share, sourced by each of them: a private work
+# folder, the version, reporting (a line a check and a closing count),
 # and sessions of the program on its example.
 #   pass NAME / fail NAME      say how a check went
 #   check NAME COMMAND...      passes when the command succeeds; a command
@@ -15,6 +14,13 @@
 #   check_session NAME PROGRAM IMAGE [RUNNER...]
 #                              passes when PROGRAM, run by RUNNER if
 #                              given, shows the example session on IMAGE
+# Sourced from the top of the source tree, it also makes work, a private
+# folder removed at exit, and reads version.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+version=$(cat VERSION)
+[ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
+
 passed=0
 failed=0
 pass() { echo "ok: $1"; passed=$((passed + 1)); }

@@ -12,8 +12,6 @@ cd "$(dirname "$0")/../.."
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir "$work/source"
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$work/source"
 # The copy has no history to take the time from.
