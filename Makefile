@@ -21,7 +21,7 @@ unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall package setup test release asan fuzz windows arm64 libcxx coverage \
+.PHONY: all build run install uninstall dist distcheck package setup test release asan fuzz windows arm64 libcxx coverage \
         install-check bench tidy clean
 
 # Plain make: the program alone, which needs only a compiler, CMake and
@@ -53,9 +53,19 @@ uninstall:
 	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir $(call literal,DESTDIR)) \
 	  $(if $(filter command line environment,$(origin PREFIX)),--prefix $(call literal,PREFIX))
 
-# The .deb, the .rpm, the Linux .tar.gz and the Windows .zip, into dist/.
+# The source release, dist/quarzel-VERSION.tar.gz.
+dist:
+	packaging/make_dist.py --out dist
+
+# The source release unpacked, read-only, built out of tree, tested,
+# installed and uninstalled (as GNU's distcheck does).
+distcheck:
+	timeout 1200 packaging/distcheck.sh
+
+# The source release, every package built from it (the .debs, the .rpm,
+# the Linux tarballs and the Windows .zip), and SHA256SUMS, into dist/.
 package:
-	packaging/make_packages.py --out dist
+	packaging/make_release.py --out dist
 
 # Installs what the tests need and the machine lacks (tests/packages.txt).
 setup:
@@ -67,7 +77,7 @@ setup:
 # the installed program and its packages. setup comes first, before
 # anything is built.
 test: setup
-	$(MAKE) tidy release asan fuzz windows arm64 libcxx coverage install-check
+	$(MAKE) tidy release asan fuzz windows arm64 libcxx coverage install-check distcheck
 
 # That build and every test it runs.
 release: build

@@ -79,7 +79,8 @@ def run(command, **options):
 
 
 def source_date_epoch():
-    """The user's SOURCE_DATE_EPOCH, else the last commit's time."""
+    """The user's SOURCE_DATE_EPOCH, else, in an unpacked source release,
+    the time make dist wrote into it, else the last commit's time."""
     if os.environ.get("SOURCE_DATE_EPOCH"):
         value = os.environ["SOURCE_DATE_EPOCH"]
         if not re.fullmatch(r"[0-9]+", value) or not EARLIEST_EPOCH <= int(value) <= LATEST_EPOCH:
@@ -87,13 +88,20 @@ def source_date_epoch():
                                  f"{EARLIEST_EPOCH} (1980-01-01) to {LATEST_EPOCH} (2038-01-19), "
                                  "the times that every package format holds")
         return int(value)
+    # A release says its time in a file of its own; that comes first, since
+    # an unpacked release may lie inside somebody else's git checkout.
     try:
-        out = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], check=True,
-                             capture_output=True, text=True).stdout.strip()
-    except (OSError, subprocess.CalledProcessError):
-        out = ""
+        with open(os.path.join(ROOT, "SOURCE_DATE_EPOCH"), encoding="utf-8") as f:
+            out = f.read().strip()
+    except OSError:
+        try:
+            out = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], check=True,
+                                 capture_output=True, text=True).stdout.strip()
+        except (OSError, subprocess.CalledProcessError):
+            out = ""
     if not out.isdigit():
-        raise PackagingError("not a git checkout: set SOURCE_DATE_EPOCH to the time of the source")
+        raise PackagingError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time"
+                             " of the source")
     return int(out)
 
 

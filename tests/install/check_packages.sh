@@ -22,10 +22,8 @@ package_log=$work/package.log
 status=0
 timeout 600 packaging/make_packages.py --out "$dist" > "$package_log" 2>&1 || status=$?
 verdict "make package" "$status" cat "$package_log"
-commit_time=$(git log -1 --format=%ct 2> /dev/null || true)
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ -n "$commit_time" ]; then
-  check "the packages' time is the last commit's" grep -qx "SOURCE_DATE_EPOCH=$commit_time" "$package_log"
-fi
+check "the packages' time is the source's: the user's, the release's, or the last commit's" \
+  grep -qx "SOURCE_DATE_EPOCH=$source_epoch" "$package_log"
 architecture=$(dpkg --print-architecture)
 machine=$(uname -m)
 deb=$dist/quarzel_${version}_$architecture.deb

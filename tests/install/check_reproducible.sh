@@ -26,7 +26,7 @@ mapfile -t packages < <(sed -n 's|^.*/\(quarzel[-_][^/]*\)$|\1|p' "$package_log"
 check "make package names the packages it made" [ "${#packages[@]}" -eq 6 ]
 copy="$work/second copy"
 mkdir -p "$copy"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
+copy_source "$copy"
 sleep 1
 epoch=$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$package_log")
 mkdir -p "$work/another home"

@@ -296,7 +296,7 @@ fi
 rm -rf "$root" "$record"
 
 # 7. make_packages.py keeps the user's files.
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+epoch=$source_epoch
 packages="quarzel-1.0.0-1.x86_64.rpm quarzel-1.0.0-Linux-x86_64.tar.gz quarzel_1.0.0_amd64.deb
           quarzel_1.0.0_arm64.deb quarzel-1.0.0-Linux-aarch64.tar.gz quarzel-1.0.0-windows-x86_64.zip"
 packages=${packages//1.0.0/$version}
@@ -340,7 +340,7 @@ check "and leaves nothing in the temporary folder" temporary_folder_is_empty
 # user's and the repository's own folder.
 tree=$work/tree
 mkdir -p "$tree"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$tree"
+copy_source "$tree"
 mkdir -p "$tree/.git" && echo "a repository" > "$tree/.git/HEAD"
 echo "my notes" > "$tree/notes.txt"
 before=$(listed_with_sums "$tree" | grep -v ' \./build/')

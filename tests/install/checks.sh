@@ -21,6 +21,22 @@ trap 'rm -rf "$work"' EXIT
 version=$(cat VERSION)
 [ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
+# The time of the source, as make package takes it: the user's, the one
+# a source release holds, or the last commit's.
+# shellcheck disable=SC2034  # read by the scripts that source this
+source_epoch=${SOURCE_DATE_EPOCH:-$(cat SOURCE_DATE_EPOCH 2> /dev/null || git log -1 --format=%ct)}
+
+# copy_source FOLDER: the source's files, as they are now, into FOLDER:
+# git's, tracked or not but ignored, in a checkout; in an unpacked source
+# release, everything but the build's own folders.
+copy_source() {
+  if [ ! -f SOURCE_DATE_EPOCH ] && git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard
+  else
+    find . \( -path ./build -o -path ./dist \) -prune -o \( -type f -o -type l \) -printf '%P\0'
+  fi | tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
 passed=0
 failed=0
 pass() { echo "ok: $1"; passed=$((passed + 1)); }

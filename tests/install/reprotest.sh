@@ -13,9 +13,9 @@ cd "$(dirname "$0")/../.."
 . tests/install/checks.sh
 
 mkdir "$work/source"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$work/source"
+copy_source "$work/source"
 # The copy has no history to take the time from.
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+epoch=$source_epoch
 
 status=0
 SOURCE_DATE_EPOCH=$epoch timeout 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \

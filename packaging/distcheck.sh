@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# make distcheck: the source release alone builds, passes its tests,
+# installs and uninstalls. As GNU's distcheck does, it makes the tarball,
+# unpacks it in a temporary folder, makes the unpacked tree read-only,
+# builds it out of tree, runs its tests, installs it into a temporary
+# DESTDIR and PREFIX, uninstalls it, and fails if anything is left. A
+# file that the build or the tests need and the tarball lacks fails the
+# build or its test. Nothing is written outside the temporary folder.
+#
+# As root a mode cannot stop a write, so there the tree is mounted
+# read-only in a private mount namespace instead, where one can be made.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
+say() { printf 'distcheck: %s\n' "$*"; }
+
+timeout 300 packaging/make_dist.py --out "$work" > "$work/dist.log"
+tarball=$(ls "$work"/quarzel-*.tar.gz)
+mkdir "$work/unpacked"
+tar -xzf "$tarball" -C "$work/unpacked"
+source_tree=$(ls -d "$work"/unpacked/quarzel-*)
+say "unpacked $(basename "$tarball"), $(find "$source_tree" \( -type f -o -type l \) | wc -l) files"
+chmod -R a-w "$source_tree"
+
+build_and_test() {
+  local source_tree=$1 build=$2
+  # The drivers would write their compiled forms beside their sources.
+  export PYTHONDONTWRITEBYTECODE=1
+  cmake -S "$source_tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    > "$build.configure.log" || { cat "$build.configure.log"; return 1; }
+  cmake --build "$build" > "$build.build.log" || { cat "$build.build.log"; return 1; }
+  ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 60 -j 8 > "$build.test.log" ||
+    { cat "$build.test.log"; return 1; }
+  tail -n 3 "$build.test.log"
+}
+export -f build_and_test
+
+build=$work/build
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2> /dev/null; then
+  # shellcheck disable=SC2016  # the inner shell's own arguments
+  unshare -m bash -c 'set -e; mount --bind "$1" "$1"; mount -o remount,bind,ro "$1"; build_and_test "$1" "$2"' \
+    distcheck "$source_tree" "$build"
+else
+  build_and_test "$source_tree" "$build"
+fi
+say "the unpacked tree, read-only, built out of tree and passed its tests"
+
+destdir="$work/stage root"
+prefix="/opt/quarzel distcheck"
+record=$work/install-record
+timeout 300 "$source_tree/packaging/install.sh" install "$record" "$build" "$destdir" "$prefix" > "$work/install.log" ||
+  { cat "$work/install.log"; exit 1; }
+installed=$(find "$destdir$prefix" -type f | wc -l)
+[ "$installed" -gt 0 ] || { say "the install installed nothing"; exit 1; }
+timeout 300 "$source_tree/packaging/install.sh" uninstall "$record" > "$work/uninstall.log" ||
+  { cat "$work/uninstall.log"; exit 1; }
+if [ -e "$destdir" ]; then
+  say "left after the uninstall:"
+  find "$destdir"
+  exit 1
+fi
+say "installed $installed files into a temporary DESTDIR and PREFIX, and uninstalled them, leaving nothing"
+say "$(basename "$tarball") is ready for distribution"

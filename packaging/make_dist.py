@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Make the source release, dist/quarzel-VERSION.tar.gz, the same bytes every time.
+
+The tarball holds every file of the release in a folder quarzel-VERSION/:
+the files of the checkout's last commit, as that commit has them, less
+those that only the repository needs (its own settings and the CI
+script); changes not committed are not released. What the build would otherwise ask git for
+is written into it: SOURCE_DATE_EPOCH, the time of the release's commit,
+which the packages take for every time stamp. So the unpacked tarball
+builds, tests and packages with no git.
+
+Two runs from the same commit give the same bytes, in any folder and at
+any time: the members are sorted, every time is SOURCE_DATE_EPOCH, every
+owner root, every mode 0644 or 0755 (as the file is executable or not),
+and the gzip header holds no name or time. The output folder is made if
+it is missing, and only the tarball's own name is replaced there,
+through a temporary name, once it is whole.
+"""
+
+import argparse
+import gzip
+import io
+import os
+import re
+import subprocess
+import sys
+import tarfile
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+NAME = "quarzel"
+# What only the repository needs; everything else git tracks is released.
+REPOSITORY_ONLY = (".ci/", ".gitattributes", ".gitignore")
+EPOCH_FILE = "SOURCE_DATE_EPOCH"
+
+
+class DistError(Exception):
+    pass
+
+
+def git(*arguments):
+    try:
+        return subprocess.run(["git", "-C", ROOT, *arguments], check=True, capture_output=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        raise DistError("the source release is made from a git checkout, and this is none")
+
+
+def released_files():
+    """The files of the release as the last commit has them: path ->
+    (git's mode, content), where a link's content is its target."""
+    listed = git("ls-tree", "-r", "-z", "HEAD").decode().split("\0")
+    entries = []
+    for line in listed:
+        if not line:
+            continue
+        info, path = line.split("\t", 1)
+        mode, kind, blob = info.split()
+        if kind == "blob" and not path.startswith(REPOSITORY_ONLY):
+            entries.append((path, mode, blob))
+    batch = subprocess.run(["git", "-C", ROOT, "cat-file", "--batch"], check=True, capture_output=True,
+                           input="".join(f"{blob}\n" for _, _, blob in entries).encode()).stdout
+    files = {}
+    at = 0
+    for path, mode, _ in entries:
+        header_end = batch.index(b"\n", at)
+        size = int(batch[at:header_end].split()[2])
+        files[path] = (mode, batch[header_end + 1:header_end + 1 + size])
+        at = header_end + 1 + size + 1
+    return files
+
+
+def version(files):
+    found = re.fullmatch(r"([0-9]+(\.[0-9]+)*)\n?", files.get("VERSION", ("", b""))[1].decode())
+    if not found:
+        raise DistError("VERSION holds no version")
+    return found.group(1)
+
+
+def member(name, epoch, mode, kind=tarfile.REGTYPE, size=0, link=""):
+    info = tarfile.TarInfo(name)
+    info.type = kind
+    info.mode = mode
+    info.size = size
+    info.linkname = link
+    info.mtime = epoch
+    info.uid = info.gid = 0
+    info.uname = info.gname = "root"
+    return info
+
+
+def tarball(files, top, epoch):
+    """The gzipped tarball of files below top/, with the epoch file."""
+    entries = dict(files)
+    entries[EPOCH_FILE] = ("100644", f"{epoch}\n".encode())
+    folders = set()
+    for path in entries:
+        parts = path.split("/")[:-1]
+        folders.update("/".join(parts[:i]) for i in range(1, len(parts) + 1))
+    data = io.BytesIO()
+    with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        tar.addfile(member(top + "/", epoch, 0o755, tarfile.DIRTYPE))
+        for name in sorted(folders | set(entries)):
+            if name in folders:
+                tar.addfile(member(f"{top}/{name}/", epoch, 0o755, tarfile.DIRTYPE))
+                continue
+            mode, content = entries[name]
+            if mode == "120000":
+                tar.addfile(member(f"{top}/{name}", epoch, 0o777, tarfile.SYMTYPE, link=content.decode()))
+                continue
+            permissions = 0o755 if mode == "100755" else 0o644
+            tar.addfile(member(f"{top}/{name}", epoch, permissions, size=len(content)), io.BytesIO(content))
+    return gzip.compress(data.getvalue(), compresslevel=9, mtime=0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", default=os.path.join(ROOT, "dist"),
+                        help="the folder the tarball is written to, made if missing (default: dist/)")
+    args = parser.parse_args()
+    os.umask(0o022)
+    epoch = int(git("log", "-1", "--format=%ct").decode().strip())
+    files = released_files()
+    top = f"{NAME}-{version(files)}"
+    data = tarball(files, top, epoch)
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
+    target = os.path.join(out, f"{top}.tar.gz")
+    if os.path.lexists(target) and (os.path.islink(target) or not os.path.isfile(target)):
+        raise DistError(f"{target} is there and is no tarball: it is left as it is")
+    handle, temporary = tempfile.mkstemp(dir=out, prefix=f".{top}.tar.gz.")
+    try:
+        with os.fdopen(handle, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, target)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+    print(os.path.relpath(target, os.getcwd()))
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except DistError as e:
+        print(f"make_dist.py: {e}", file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""make package: the source release, then every package built from it.
+
+It makes the source tarball (make_dist.py), unpacks it in a temporary
+folder, and runs the unpacked tree's own make_packages.py there, so that
+what is released as source is what the packages were built from. Into
+the output folder go the tarball, the packages, and SHA256SUMS, which
+lists them all (sha256sum -c SHA256SUMS checks them). As make_dist.py
+and make_packages.py do, it removes nothing there: each file is written
+under a temporary name and renamed over the file of its own name once it
+is whole, and every other file is left alone.
+"""
+
+import argparse
+import hashlib
+import os
+import subprocess
+import sys
+import tarfile
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+class ReleaseError(Exception):
+    pass
+
+
+def run(command, **options):
+    try:
+        return subprocess.run(command, check=True, **options)
+    except FileNotFoundError:
+        raise ReleaseError(f"{command[0]}: not found")
+    except subprocess.CalledProcessError as e:
+        raise ReleaseError(f"{os.path.basename(command[0])} failed with status {e.returncode}")
+
+
+def write_whole(path, data):
+    """Write data to path through a temporary name beside it."""
+    folder, name = os.path.split(path)
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.")
+    try:
+        with os.fdopen(handle, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", default=os.path.join(ROOT, "dist"),
+                        help="the folder the release is written to, made if missing (default: dist/)")
+    args = parser.parse_args()
+    os.umask(0o022)
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
+    with tempfile.TemporaryDirectory(prefix="quarzel-release-") as work:
+        made = run([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", work],
+                   stdout=subprocess.PIPE, text=True, cwd=work).stdout.split()
+        tarball = os.path.join(work, os.path.basename(made[-1]))
+        unpacked = os.path.join(work, "unpacked")
+        with tarfile.open(tarball) as tar:
+            tar.extractall(unpacked)
+        [tree] = [os.path.join(unpacked, name) for name in os.listdir(unpacked)]
+        # The packages are published first, all at once; the tarball only
+        # once they are, so that a run that fails publishes nothing new.
+        packages = run([sys.executable, os.path.join(tree, "packaging", "make_packages.py"), "--out", out],
+                       stdout=subprocess.PIPE, text=True, cwd=out).stdout.splitlines()
+        with open(tarball, "rb") as f:
+            write_whole(os.path.join(out, os.path.basename(tarball)), f.read())
+    epoch = [line for line in packages if line.startswith("SOURCE_DATE_EPOCH=")]
+    names = [os.path.basename(tarball)] + [os.path.basename(line) for line in packages if line not in epoch]
+    sums = "".join(f"{hashlib.sha256(open(os.path.join(out, name), 'rb').read()).hexdigest()}  {name}\n"
+                   for name in sorted(names))
+    write_whole(os.path.join(out, "SHA256SUMS"), sums.encode())
+    print("\n".join(epoch))
+    for name in sorted(names) + ["SHA256SUMS"]:
+        print(os.path.relpath(os.path.join(out, name), os.getcwd()))
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except ReleaseError as e:
+        print(f"make_release.py: {e}", file=sys.stderr)
+        sys.exit(1)
