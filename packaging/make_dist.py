@@ -7,7 +7,8 @@ those that only the repository needs (its own settings and the CI
 script); changes not committed are not released. What the build would otherwise ask git for
 is written into it: SOURCE_DATE_EPOCH, the time of the release's commit,
 which the packages take for every time stamp. So the unpacked tarball
-builds, tests and packages with no git.
+builds, tests and packages with no git; run there, this makes the same
+tarball again from the tree as it is, less what the build made.
 
 Two runs from the same commit give the same bytes, in any folder and at
 any time: the members are sorted, every time is SOURCE_DATE_EPOCH, every
@@ -43,6 +44,26 @@ def git(*arguments):
         return subprocess.run(["git", "-C", ROOT, *arguments], check=True, capture_output=True).stdout
     except (OSError, subprocess.CalledProcessError):
         raise DistError("the source release is made from a git checkout, and this is none")
+
+
+def files_of_release_tree():
+    """In an unpacked source release: its files as they are, less what the
+    build makes, in the same form as released_files gives them."""
+    files = {}
+    for folder, subfolders, names in os.walk(ROOT):
+        relative = os.path.relpath(folder, ROOT)
+        if relative == ".":
+            subfolders[:] = [f for f in subfolders if f not in ("build", "dist")]
+        subfolders.sort()
+        for name in names + [f for f in subfolders if os.path.islink(os.path.join(folder, f))]:
+            path = os.path.join(folder, name)
+            key = os.path.normpath(os.path.join(relative, name))
+            if os.path.islink(path):
+                files[key] = ("120000", os.readlink(path).encode())
+            elif key != EPOCH_FILE:
+                with open(path, "rb") as f:
+                    files[key] = ("100755" if os.stat(path).st_mode & 0o100 else "100644", f.read())
+    return files
 
 
 def released_files():
@@ -118,8 +139,15 @@ def main():
                         help="the folder the tarball is written to, made if missing (default: dist/)")
     args = parser.parse_args()
     os.umask(0o022)
-    epoch = int(git("log", "-1", "--format=%ct").decode().strip())
-    files = released_files()
+    epoch_file = os.path.join(ROOT, EPOCH_FILE)
+    if os.path.isfile(epoch_file):
+        # An unpacked source release makes itself again.
+        with open(epoch_file, encoding="utf-8") as f:
+            epoch = int(f.read().strip())
+        files = files_of_release_tree()
+    else:
+        epoch = int(git("log", "-1", "--format=%ct").decode().strip())
+        files = released_files()
     top = f"{NAME}-{version(files)}"
     data = tarball(files, top, epoch)
     out = os.path.abspath(args.out)

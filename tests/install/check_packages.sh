@@ -20,8 +20,14 @@ cd "$(dirname "$0")/../.."
 dist=$work/dist
 package_log=$work/package.log
 status=0
-timeout 600 packaging/make_packages.py --out "$dist" > "$package_log" 2>&1 || status=$?
-verdict "make package" "$status" cat "$package_log"
+timeout 600 packaging/make_release.py --out "$dist" > "$package_log" 2>&1 || status=$?
+verdict "make package: the source release and every package built from it" "$status" cat "$package_log"
+check "SHA256SUMS lists the source tarball and every package, and they match it" \
+  sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq 7 ] && grep -q ' quarzel-$version.tar.gz\$' SHA256SUMS &&
+         sha256sum --quiet -c SHA256SUMS"
+check "the source tarball holds the release in quarzel-$version/, with the time of its source" \
+  sh -c "tar -xzOf '$dist/quarzel-$version.tar.gz' quarzel-$version/SOURCE_DATE_EPOCH | grep -qx '$source_epoch' &&
+         ! tar -tzf '$dist/quarzel-$version.tar.gz' | grep -v '^quarzel-$version/'"
 check "the packages' time is the source's: the user's, the release's, or the last commit's" \
   grep -qx "SOURCE_DATE_EPOCH=$source_epoch" "$package_log"
 architecture=$(dpkg --print-architecture)

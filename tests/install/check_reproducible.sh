@@ -14,8 +14,8 @@ repo=$(pwd)
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
 
-# The first time, from the source tree. The copy's time comes from
-# SOURCE_DATE_EPOCH, as a user's would.
+# The first time, from the source tree, the packages alone. The copy's
+# time comes from SOURCE_DATE_EPOCH, as a user's would.
 dist=$work/dist
 package_log=$work/package.log
 made_packages() {
@@ -45,6 +45,43 @@ for package in "${packages[@]}"; do
   fi
 done
 check "the packages made twice, under two umasks and environments, are the same bytes" $same
+
+# make package proper builds them from the unpacked source release, with
+# no git: the same bytes again.
+status=0
+timeout 600 packaging/make_release.py --out "$work/release" > "$work/release.log" 2>&1 || status=$?
+verdict "make package from the source release" "$status" cat "$work/release.log"
+same=true
+for package in "${packages[@]}"; do
+  cmp "$dist/$package" "$work/release/$package" || same=false
+done
+check "the packages built from the source release are the same bytes as those from the tree" $same
+
+# A user's check of a release: unpacked, with no git, make package there
+# makes the release again, the same bytes, as README.md says.
+mkdir -p "$work/user"
+tar -xzf "$work/release/quarzel-$version.tar.gz" -C "$work/user"
+status=0
+(cd "$work/user/quarzel-$version" && timeout 600 make --no-print-directory package) > "$work/user.log" 2>&1 ||
+  status=$?
+verdict "make package in the unpacked source release" "$status" cat "$work/user.log"
+check "gives the same SHA256SUMS as the release it came from" \
+  cmp "$work/user/quarzel-$version/dist/SHA256SUMS" "$work/release/SHA256SUMS"
+
+# The source tarball, from two clones of the same commit in folders of
+# other names, at other times.
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  for clone in "first clone" "second clone"; do
+    git clone -q "$repo" "$work/$clone"
+    git -C "$work/$clone" checkout -q "$(git rev-parse HEAD)"
+    (cd "$work/$clone" && timeout 60 packaging/make_dist.py --out "$work/$clone/dist") > /dev/null
+    sleep 1
+  done
+  check "make dist from two clones in differently named folders gives the same tarball" \
+    cmp "$work/first clone/dist/quarzel-$version.tar.gz" "$work/second clone/dist/quarzel-$version.tar.gz"
+  check "and the tarball of make package is that one" \
+    cmp "$work/first clone/dist/quarzel-$version.tar.gz" "$work/release/quarzel-$version.tar.gz"
+fi
 unpacked=$work/unpacked
 mkdir -p "$unpacked"
 for package in "${packages[@]}"; do
