@@ -5,10 +5,11 @@ The tarball holds every file of the release in a folder quarzel-VERSION/:
 the files of the checkout's last commit, as that commit has them, less
 those that only the repository needs (its own settings and the CI
 script); changes not committed are not released. What the build would otherwise ask git for
-is written into it: SOURCE_DATE_EPOCH, the time of the release's commit,
-which the packages take for every time stamp. So the unpacked tarball
-builds, tests and packages with no git; run there, this makes the same
-tarball again from the tree as it is, less what the build made.
+is written into it: SOURCE_DATE_EPOCH, the time of the release's commit
+(or the one SOURCE_DATE_EPOCH gives), which the packages take for every
+time stamp. So the unpacked tarball builds, tests and packages with no
+git; run there, this makes the same tarball again from the tree as it
+is, less what the build made.
 
 Two runs from the same commit give the same bytes, in any folder and at
 any time: the members are sorted, every time is SOURCE_DATE_EPOCH, every
@@ -31,7 +32,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
 # What only the repository needs; everything else git tracks is released.
-REPOSITORY_ONLY = (".ci/", ".gitattributes", ".gitignore")
+REPOSITORY_ONLY = (".ci/", ".git/", ".gitattributes", ".gitignore")
 EPOCH_FILE = "SOURCE_DATE_EPOCH"
 
 
@@ -46,9 +47,10 @@ def git(*arguments):
         raise DistError("the source release is made from a git checkout, and this is none")
 
 
-def files_of_release_tree():
-    """In an unpacked source release: its files as they are, less what the
-    build makes, in the same form as released_files gives them."""
+def files_of_tree():
+    """The files of the tree as they are, less what the build makes and
+    what only a repository needs, in the same form as released_files gives
+    them: for an unpacked source release, or a copy of the source."""
     files = {}
     for folder, subfolders, names in os.walk(ROOT):
         relative = os.path.relpath(folder, ROOT)
@@ -58,6 +60,8 @@ def files_of_release_tree():
         for name in names + [f for f in subfolders if os.path.islink(os.path.join(folder, f))]:
             path = os.path.join(folder, name)
             key = os.path.normpath(os.path.join(relative, name))
+            if key.startswith(REPOSITORY_ONLY) or key == ".git":
+                continue
             if os.path.islink(path):
                 files[key] = ("120000", os.readlink(path).encode())
             elif key != EPOCH_FILE:
@@ -88,6 +92,31 @@ def released_files():
         files[path] = (mode, batch[header_end + 1:header_end + 1 + size])
         at = header_end + 1 + size + 1
     return files
+
+
+def source():
+    """The files of the release and its time. A git checkout releases its
+    last commit, at that commit's time; an unpacked source release makes
+    itself again, at the time it holds; any other copy of the source is
+    released as it is, at the time SOURCE_DATE_EPOCH gives. A time in
+    SOURCE_DATE_EPOCH comes first, as it does for the packages."""
+    given = os.environ.get("SOURCE_DATE_EPOCH", "")
+    if given and not given.isdigit():
+        raise DistError(f"SOURCE_DATE_EPOCH={given!r} is not a whole number of seconds")
+    epoch_file = os.path.join(ROOT, EPOCH_FILE)
+    if os.path.isfile(epoch_file):
+        with open(epoch_file, encoding="utf-8") as f:
+            return files_of_tree(), int(given or f.read().strip())
+    try:
+        top = subprocess.run(["git", "-C", ROOT, "rev-parse", "--show-toplevel"], check=True, capture_output=True,
+                             text=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        top = ""
+    if top and os.path.samefile(top, ROOT):
+        return released_files(), int(given or git("log", "-1", "--format=%ct").decode().strip())
+    if given:
+        return files_of_tree(), int(given)
+    raise DistError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time of the source")
 
 
 def version(files):
@@ -139,15 +168,7 @@ def main():
                         help="the folder the tarball is written to, made if missing (default: dist/)")
     args = parser.parse_args()
     os.umask(0o022)
-    epoch_file = os.path.join(ROOT, EPOCH_FILE)
-    if os.path.isfile(epoch_file):
-        # An unpacked source release makes itself again.
-        with open(epoch_file, encoding="utf-8") as f:
-            epoch = int(f.read().strip())
-        files = files_of_release_tree()
-    else:
-        epoch = int(git("log", "-1", "--format=%ct").decode().strip())
-        files = released_files()
+    files, epoch = source()
     top = f"{NAME}-{version(files)}"
     data = tarball(files, top, epoch)
     out = os.path.abspath(args.out)

@@ -1,27 +1,36 @@
 #!/usr/bin/env python3
-"""Make the four packages of quarzel into dist/, the same bytes every time.
+"""Make quarzel's packages into dist/, the same bytes every time.
 
-From fresh program-only builds (build/package/; build/package-arm64/,
-cross-compiled for Linux on ARM64; and build/package-windows/,
-cross-compiled with MinGW-w64) it makes:
+The distributions' packages are built by the distributions' own tools,
+from the source release (make_dist.py's tarball):
 
-  quarzel_VERSION_amd64.deb             Debian package, below /usr
-  quarzel-VERSION-1.x86_64.rpm          RPM, below /usr
-  quarzel-VERSION-Linux-x86_64.tar.gz   the same tree in a folder of its own
-  quarzel_VERSION_arm64.deb             the Debian package for ARM64
-  quarzel-VERSION-Linux-aarch64.tar.gz  the tree for ARM64
+  quarzel_VERSION.orig.tar.gz,          the Debian source package, made by
+  quarzel_VERSION-1.debian.tar.xz,      dpkg-source from the tarball and
+  quarzel_VERSION-1.dsc                 packaging/debian
+  quarzel_VERSION-1_amd64.deb           built from it by dpkg-buildpackage
+  quarzel_VERSION-1_arm64.deb           with debhelper, the second one
+                                        cross-built (-a arm64)
+  quarzel-VERSION-1.src.rpm,            built by rpmbuild -ba from the
+  quarzel-VERSION-1.x86_64.rpm          tarball and packaging/quarzel.spec.in
+
+What no standard tool makes is made here, from fresh program-only builds
+(build/package/; build/package-arm64/, cross-compiled for Linux on ARM64;
+and build/package-windows/, cross-compiled with MinGW-w64):
+
+  quarzel-VERSION-Linux-x86_64.tar.gz   the tree below /usr in a folder
+  quarzel-VERSION-Linux-aarch64.tar.gz  of its own, for each system
   quarzel-VERSION-windows-x86_64.zip    quarzel.exe with the documents as
                                         a Windows user opens them
 
-Every package holds the program, its manual page, the README, the news,
-the licence and the example images. Two runs from the same commit give
-the same bytes: every time stamp is SOURCE_DATE_EPOCH, which is the last
-commit's time unless it is set already; every member has a fixed owner,
-mode and place in its archive; no path of the build folder is packaged;
-and the builds see none of the caller's environment but PATH, so that
-neither compiler flags, locale, time zone, home nor umask change a byte.
-It needs CMake, Ninja, g++, g++-aarch64-linux-gnu, MinGW-w64, mandoc,
-dpkg-dev and rpm.
+The Debian changelog and the RPM %changelog are made from NEWS.md, and
+the Debian copyright from LICENSE. Two runs from the same source give the
+same bytes: every time stamp is SOURCE_DATE_EPOCH (the user's, else a
+source release's own, else the last commit's); every member has a fixed
+owner, mode and place in its archive; no path of the build folder is
+packaged; and the builds see none of the caller's environment but PATH,
+so that neither compiler flags, locale, time zone, home nor umask change
+a byte. It needs CMake, Ninja, g++, g++-aarch64-linux-gnu, MinGW-w64,
+mandoc, dpkg-dev, debhelper, rpm and bzip2.
 
 The output folder is made if it is missing, and nothing in it is removed:
 each package is written there under a temporary name and renamed over any
@@ -31,7 +40,6 @@ the packages of an earlier run as they were, and every other file alone.
 
 import argparse
 import gzip
-import hashlib
 import io
 import os
 import re
@@ -48,13 +56,6 @@ import zipfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
 MAINTAINER = "quarzel developers <quarzel@users.noreply.invalid>"
-SUMMARY = "interactive flood fill of a small image of digits at the console"
-DESCRIPTION = """\
-quarzel asks for the name of a text image file of digits, shows the grid,
-and then recolours the four-connected region around each start point the
-user types with a new colour from 0 to 9, showing the result each time.
-The fill keeps its pending positions on a bounded work stack of 10000
-entries and says so when the stack runs full."""
 COPYRIGHT_HOLDER = "the quarzel developers"
 DOC = f"share/doc/{NAME}"
 
@@ -221,21 +222,8 @@ def folders_of(paths):
     return sorted(folders)
 
 
-def write_tree(top, tree, epoch):
-    """Lay the tree out below top with fixed modes and times."""
-    for path, (data, mode) in tree.items():
-        target = os.path.join(top, path)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        with open(target, "wb") as f:
-            f.write(data)
-        os.chmod(target, mode)
-    for dirpath, _, filenames in os.walk(top):
-        os.chmod(dirpath, 0o755)
-        for name in filenames + [""]:
-            os.utime(os.path.join(dirpath, name), (epoch, epoch))
-
-
 def debian_changelog(entries):
+    """NEWS.md's entries as a Debian changelog: (version, date, items)."""
     out = []
     for version, date, items in entries:
         out.append(f"{NAME} ({version}) unstable; urgency=medium\n\n")
@@ -260,50 +248,66 @@ def debian_copyright(licence):
             f"License: Expat\n{formatted}\n").encode()
 
 
-def make_deb(tree, target, version, epoch, work, env):
-    files = {path: entry for path, entry in tree.items()
-             if path not in (f"{DOC}/LICENSE", f"{DOC}/NEWS.md")}
-    files[f"{DOC}/copyright"] = (debian_copyright(tree[f"{DOC}/LICENSE"][0]), 0o644)
-    files[f"{DOC}/changelog.gz"] = (gzipped(debian_changelog(news_entries())), 0o644)
-    architecture = target.deb_architecture
-    top = os.path.join(work, f"deb-{architecture}")
-    write_tree(os.path.join(top, "usr"), files, epoch)
+DEBIAN_REVISION = "1"
 
-    # dpkg-shlibdeps reads a source package's control file. For another
-    # system it is told which, and where that system's libraries are; it
-    # then names them with their architecture, which within a package of
-    # that architecture goes without saying.
-    source = os.path.join(work, f"shlibdeps-{architecture}")
-    os.makedirs(os.path.join(source, "debian"))
-    with open(os.path.join(source, "debian", "control"), "w") as f:
-        f.write(f"Source: {NAME}\n\nPackage: {NAME}\nArchitecture: any\n")
-    command = ["dpkg-shlibdeps", "-O", "-e", os.path.join(top, "usr", "bin", NAME)]
-    shlibdeps_env = env
+
+def debian_sources(version, epoch, work, env):
+    """The Debian source package, made by dpkg-source from the source
+    release (make_dist.py's tarball as its .orig.tar.gz) and the debian/
+    folder of packaging/debian, with its changelog made from NEWS.md and
+    its copyright from LICENSE. Gives the unpacked tree, with debian/ in
+    it, and the source package's files."""
+    top = os.path.join(work, "debian-source")
+    os.makedirs(top)
+    run([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", top], env=env,
+        stdout=subprocess.DEVNULL)
+    orig = os.path.join(top, f"{NAME}_{version}.orig.tar.gz")
+    os.rename(os.path.join(top, f"{NAME}-{version}.tar.gz"), orig)
+    with tarfile.open(orig) as tar:
+        tar.extractall(top)
+    tree = os.path.join(top, f"{NAME}-{version}")
+    shutil.copytree(os.path.join(ROOT, "packaging", "debian"), os.path.join(tree, "debian"))
+    entries = [(f"{v}-{DEBIAN_REVISION}" if v == version else v, date, items) for v, date, items in news_entries()]
+    files = {"changelog": debian_changelog(entries), "copyright": debian_copyright(read(os.path.join(ROOT, "LICENSE")))}
+    for name, data in files.items():
+        with open(os.path.join(tree, "debian", name), "wb") as f:
+            f.write(data)
+    for dirpath, _, filenames in os.walk(tree):
+        for name in filenames + [""]:
+            os.utime(os.path.join(dirpath, name), (epoch, epoch), follow_symlinks=False)
+    run(["dpkg-source", "--build", f"{NAME}-{version}"], cwd=top, env=env, stdout=subprocess.DEVNULL)
+    base = f"{NAME}_{version}-{DEBIAN_REVISION}"
+    return tree, [orig, os.path.join(top, f"{base}.debian.tar.xz"), os.path.join(top, f"{base}.dsc")]
+
+
+def make_deb(tree, target, version, env):
+    """The binary package for target, built from the Debian source tree by
+    dpkg-buildpackage with debhelper, as a distribution builds it; for
+    another system, cross-built (-a). No debug symbol package is made, and
+    the tests are make test's, not the package build's."""
+    command = ["dpkg-buildpackage", "--build=binary", "--no-sign", "--no-check-builddeps"]
+    options = "noautodbgsym nocheck"
     if target.libraries:
-        command[1:1] = [f"-l{target.libraries}"]
-        shlibdeps_env = dict(env, DEB_HOST_ARCH=architecture)
-    found = run(command, cwd=source, env=shlibdeps_env, capture_output=True, text=True).stdout
-    depends = found.strip().split("shlibs:Depends=", 1)[1].replace(f":{architecture}", "")
-    installed_kib = sum((len(data) + 1023) // 1024 for data, _ in files.values())
-    description = "\n".join(" " + line for line in DESCRIPTION.splitlines())
-    control = (f"Package: {NAME}\nVersion: {version}\nArchitecture: {architecture}\n"
-               f"Maintainer: {MAINTAINER}\nInstalled-Size: {installed_kib}\nDepends: {depends}\n"
-               f"Section: graphics\nPriority: optional\nDescription: {SUMMARY}\n{description}\n")
-    md5sums = "".join(f"{hashlib.md5(files[path][0]).hexdigest()}  usr/{path}\n" for path in sorted(files))
-    write_tree(os.path.join(top, "DEBIAN"), {"control": (control.encode(), 0o644),
-                                             "md5sums": (md5sums.encode(), 0o644)}, epoch)
-    os.chmod(top, 0o755)
-    os.utime(top, (epoch, epoch))
-    deb = os.path.join(work, f"{NAME}_{version}_{architecture}.deb")
-    run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", top, deb], env=env, stdout=subprocess.DEVNULL)
-    return deb
+        command.append(f"--host-arch={target.deb_architecture}")
+    run(command, cwd=tree, env=dict(env, DEB_BUILD_OPTIONS=options), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    run(["dh_clean"], cwd=tree, env=env, stdout=subprocess.DEVNULL)
+    return os.path.join(os.path.dirname(tree), f"{NAME}_{version}-{DEBIAN_REVISION}_{target.deb_architecture}.deb")
 
 
-def make_rpm(tree, version, epoch, out, env):
-    licence = f"share/licenses/{NAME}/LICENSE"
-    files = {path: entry for path, entry in tree.items() if path != f"{DOC}/LICENSE"}
-    files[licence] = tree[f"{DOC}/LICENSE"]
-    machine = os.uname().machine
+def package_description():
+    """The summary and the description of the package, as the Debian
+    control file has them, written there once for every package."""
+    with open(os.path.join(ROOT, "packaging", "debian", "control"), encoding="utf-8") as f:
+        control = f.read()
+    found = re.search(r"^Description: (.*)\n((?: .*\n)*)", control, re.M)
+    if not found:
+        raise PackagingError("packaging/debian/control has no Description")
+    return found.group(1), "".join(line[1:] + "\n" for line in found.group(2).splitlines()).rstrip("\n")
+
+
+def rpm_changelog():
+    """NEWS.md's entries as an RPM %changelog."""
     changelog = []
     for entry_version, date, items in news_entries():
         when = time.strftime("%a %b %d %Y", time.strptime(date, "%Y-%m-%d"))
@@ -311,60 +315,52 @@ def make_rpm(tree, version, epoch, out, env):
         changelog += [textwrap.fill(item, 78, initial_indent="- ", subsequent_indent="  ",
                                     break_on_hyphens=False) for item in items]
         changelog.append("")
-    listed = []
-    for path in sorted(files):
-        mark = "%license " if path == licence else "%doc " if path.startswith(DOC + "/") else ""
-        listed.append(f"{mark}/usr/{path}")
-    # rpmbuild's own scripts do not quote every path, so it works in a
-    # temporary folder, whose name holds no blank.
+    return "\n".join(changelog).rstrip("\n")
+
+
+def make_rpms(orig, version, epoch, out, env):
+    """The RPM and its source RPM, built by rpmbuild -ba from the source
+    release and the spec of packaging/quarzel.spec.in. rpmbuild's own
+    scripts do not quote every path, so it works in a temporary folder,
+    whose name holds no blank."""
+    machine = os.uname().machine
+    with open(os.path.join(ROOT, "packaging", f"{NAME}.spec.in"), encoding="utf-8") as f:
+        spec = f.read()
+    summary, description = package_description()
+    fields = {"VERSION": version, "SUMMARY": summary[0].upper() + summary[1:], "DESCRIPTION": description,
+              "CHANGELOG": rpm_changelog()}
+    for key, value in fields.items():
+        spec = spec.replace(f"@{key}@", value)
     with tempfile.TemporaryDirectory(prefix="quarzel-rpm-") as work:
-        tree_top = os.path.join(work, "tree")
-        write_tree(os.path.join(tree_top, "usr"), files, epoch)
-        recipe = os.path.join(work, f"{NAME}.rpmspec")
-        with open(recipe, "w") as f:
-            f.write(f"""Name: {NAME}
-Version: {version}
-Release: 1
-Summary: {SUMMARY[0].upper() + SUMMARY[1:]}
-License: MIT
-Group: Applications/Graphics
-Packager: {MAINTAINER}
-BuildArch: {machine}
-
-%description
-{DESCRIPTION}
-
-%install
-cp -a {tree_top}/. %{{buildroot}}/
-
-%files
-%defattr(0644,root,root,0755)
-%attr(0755,root,root) /usr/bin/{NAME}
-%dir /usr/{DOC}
-%dir /usr/{DOC}/examples
-%dir /usr/share/licenses/{NAME}
-""" + "\n".join(line for line in listed if line != f"/usr/bin/{NAME}") + """
-
-%changelog
-""" + "\n".join(changelog) + "\n")
+        for folder in ("SOURCES", "SPECS"):
+            os.makedirs(os.path.join(work, folder))
+        shutil.copyfile(orig, os.path.join(work, "SOURCES", f"{NAME}-{version}.tar.gz"))
+        recipe = os.path.join(work, "SPECS", f"{NAME}.spec")
+        with open(recipe, "w", encoding="utf-8") as f:
+            f.write(spec)
+        os.utime(recipe, (epoch, epoch))
         defines = {
             "_topdir": work,
             "_build_id_links": "none",
             "debug_package": "%{nil}",
-            "__os_install_post": "%{nil}",
             "use_source_date_epoch_as_buildtime": "1",
             "clamp_mtime_to_source_date_epoch": "1",
             "_buildhost": "reproducible",
             "_binary_payload": "w9.gzdio",
+            "_source_payload": "w9.gzdio",
+            "__os_install_post": "%{nil}",
+            "packager": MAINTAINER,
         }
-        command = ["rpmbuild", "--quiet", "--nodeps", "-bb", recipe]
+        command = ["rpmbuild", "--quiet", "--nodeps", "-ba", recipe]
         for macro, value in defines.items():
             command[1:1] = ["--define", f"{macro} {value}"]
         run(command, env=env, stdout=subprocess.DEVNULL)
-        built = os.path.join(work, "RPMS", machine, f"{NAME}-{version}-1.{machine}.rpm")
-        rpm = os.path.join(out, os.path.basename(built))
-        shutil.copyfile(built, rpm)
-    return rpm
+        made = []
+        for built in (os.path.join(work, "RPMS", machine, f"{NAME}-{version}-1.{machine}.rpm"),
+                      os.path.join(work, "SRPMS", f"{NAME}-{version}-1.src.rpm")):
+            made.append(os.path.join(out, os.path.basename(built)))
+            shutil.copyfile(built, made[-1])
+    return made
 
 
 def tar_member(name, epoch, mode, size=0, folder=False):
@@ -499,12 +495,11 @@ def main():
         home = os.path.join(work, "home")
         os.mkdir(home)
         env = build_environment(epoch, home)
-        made = []
+        debian_tree, made = debian_sources(version, epoch, work, env)
+        made += make_rpms(made[0], version, epoch, work, env)
         for target in linux_targets():
+            made.append(make_deb(debian_tree, target, version, env))
             tree = linux_tree(build(target.preset, env), target.strip, env)
-            made.append(make_deb(tree, target, version, epoch, work, env))
-            if target.libraries is None:
-                made.append(make_rpm(tree, version, epoch, work, env))
             made.append(make_tgz(tree, target, version, epoch, work))
         windows_stage = build("package-windows", env, below_prefix=False)
         made.append(write_zip(windows_tree(windows_stage, version, env), version, epoch, work))
