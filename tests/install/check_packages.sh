@@ -23,7 +23,7 @@ status=0
 timeout 600 packaging/make_release.py --out "$dist" > "$package_log" 2>&1 || status=$?
 verdict "make package: the source release and every package built from it" "$status" cat "$package_log"
 check "SHA256SUMS lists the source tarball and every package, and they match it" \
-  sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq 7 ] && grep -q ' quarzel-$version.tar.gz\$' SHA256SUMS &&
+  sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq 11 ] && grep -q ' quarzel-$version.tar.gz\$' SHA256SUMS &&
          sha256sum --quiet -c SHA256SUMS"
 check "the source tarball holds the release in quarzel-$version/, with the time of its source" \
   sh -c "tar -xzOf '$dist/quarzel-$version.tar.gz' quarzel-$version/SOURCE_DATE_EPOCH | grep -qx '$source_epoch' &&
@@ -32,13 +32,16 @@ check "the packages' time is the source's: the user's, the release's, or the las
   grep -qx "SOURCE_DATE_EPOCH=$source_epoch" "$package_log"
 architecture=$(dpkg --print-architecture)
 machine=$(uname -m)
-deb=$dist/quarzel_${version}_$architecture.deb
+deb=$dist/quarzel_${version}-1_$architecture.deb
 rpm=$dist/quarzel-$version-1.$machine.rpm
+srpm=$dist/quarzel-$version-1.src.rpm
+dsc=$dist/quarzel_${version}-1.dsc
 tgz=$dist/quarzel-$version-Linux-$machine.tar.gz
-arm_deb=$dist/quarzel_${version}_arm64.deb
+arm_deb=$dist/quarzel_${version}-1_arm64.deb
 arm_tgz=$dist/quarzel-$version-Linux-aarch64.tar.gz
 zip=$dist/quarzel-$version-windows-x86_64.zip
-packages=("$deb" "$rpm" "$tgz" "$arm_deb" "$arm_tgz" "$zip")
+packages=("$deb" "$rpm" "$srpm" "$tgz" "$arm_deb" "$arm_tgz" "$zip" "$dsc" "$dist/quarzel_$version.orig.tar.gz"
+          "$dist/quarzel_${version}-1.debian.tar.xz")
 for package in "${packages[@]}"; do
   check "make package makes $(basename "$package")" [ -f "$package" ]
 done
@@ -55,20 +58,21 @@ python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.arg
 # Every package holds these, each in its own conventional place for the
 # licence and the news.
 common="bin/quarzel
-share/doc/quarzel/README.md
 share/doc/quarzel/examples/coast.txt
 share/doc/quarzel/examples/plus.txt
-share/doc/quarzel/examples/sea64.txt
-share/man/man1/quarzel.1.gz"
-expect_files "the .deb holds the files, with the licence as its copyright and the news as its changelog" \
+share/doc/quarzel/examples/sea64.txt"
+expect_files "the .deb holds the files as debhelper lays them out: the licence as its copyright, the news as its upstream changelog, the README and the manual page compressed, its lintian overrides" \
   "$(listed "$unpacked/deb/usr")" \
-  "$(printf '%s\nshare/doc/quarzel/copyright\nshare/doc/quarzel/changelog.gz\n' "$common" | sorted)"
+  "$(printf '%s\n' "$common" share/doc/quarzel/README.md.gz share/doc/quarzel/copyright share/doc/quarzel/changelog.gz \
+       share/doc/quarzel/changelog.Debian.gz share/man/man1/quarzel.1.gz share/lintian/overrides/quarzel | sorted)"
 expect_files "the .rpm holds the same files, with the licence where RPM keeps licences" \
   "$(listed "$unpacked/rpm/usr")" \
-  "$(printf '%s\nshare/doc/quarzel/NEWS.md\nshare/licenses/quarzel/LICENSE\n' "$common" | sorted)"
+  "$(printf '%s\n' "$common" share/doc/quarzel/README.md share/doc/quarzel/NEWS.md share/licenses/quarzel/LICENSE \
+       share/man/man1/quarzel.1.bz2 | sorted)"
 expect_files "the .tar.gz holds the same files in a folder of its own" \
   "$(listed "$unpacked/tgz/quarzel-$version-Linux-$machine")" \
-  "$(printf '%s\nshare/doc/quarzel/NEWS.md\nshare/doc/quarzel/LICENSE\n' "$common" | sorted)"
+  "$(printf '%s\n' "$common" share/doc/quarzel/README.md share/doc/quarzel/NEWS.md share/doc/quarzel/LICENSE \
+       share/man/man1/quarzel.1.gz | sorted)"
 expect_files "the ARM64 .deb holds the same files as the x86-64 one" \
   "$(listed "$unpacked/arm_deb/usr")" "$(listed "$unpacked/deb/usr")"
 expect_files "the ARM64 .tar.gz holds the same files as the x86-64 one" \
@@ -107,20 +111,38 @@ check "the .zip's README.txt says how to start quarzel.exe from Command Prompt a
          grep -qF 'examples\\plus.txt' '$zip_top/README.txt'"
 check "the .zip's manual gives its examples in Windows' form" grep -qF 'Enter image file name :examples\plus.txt' \
   "$zip_top/quarzel.txt"
-check "the .deb's changelog is Debian's form of NEWS.md" \
-  sh -c "zcat '$unpacked/deb/usr/share/doc/quarzel/changelog.gz' | head -n 1 | grep -qx 'quarzel ($version) unstable; urgency=medium'"
+check "the .deb's Debian changelog is made from NEWS.md" \
+  sh -c "zcat '$unpacked/deb/usr/share/doc/quarzel/changelog.Debian.gz' | head -n 1 |
+         grep -qx 'quarzel ($version-1) unstable; urgency=medium'"
+check "the .deb's upstream changelog is NEWS.md" \
+  sh -c "zcat '$unpacked/deb/usr/share/doc/quarzel/changelog.gz' | cmp -s - NEWS.md"
 check "the .rpm carries version $version" [ "$(rpm -qp --queryformat '%{VERSION}' "$rpm")" = "$version" ]
-check "the .deb carries version $version" [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
+check "the .rpm's header names its source RPM, which is there" \
+  [ "$(rpm -qp --queryformat '%{SOURCERPM}' "$rpm")" = "$(basename "$srpm")" ]
+check "the source RPM holds the source release and the spec" \
+  sh -c "rpm -qpl '$srpm' | sort | tr '\n' ' ' | grep -qx 'quarzel-$version.tar.gz quarzel.spec '"
+check "the .deb carries version $version-1" [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ]
+check "the Debian source package's original tarball is the source release" \
+  cmp -s "$dist/quarzel_$version.orig.tar.gz" "$dist/quarzel-$version.tar.gz"
 
 # lint_clean PACKAGE: lintian finds no error, warning, hardening or
 # unneeded-section tag in the package, and shows those it finds.
 lint_clean() {
   ! lintian -I --pedantic "$1" 2>&1 | grep -E '^[EW]: |hardening-|binary-has-unneeded-section'
 }
-for package in "$deb" "$arm_deb"; do
+for package in "$dsc" "$deb" "$arm_deb"; do
   check "lintian -I finds no error, warning, hardening or unneeded-section tag in $(basename "$package")" \
     lint_clean "$package"
 done
+# lintian_says_nothing PACKAGE...: not even a pedantic or an informative
+# tag, but those the overrides of packaging/debian name with their reasons.
+lintian_says_nothing() {
+  local said
+  said=$(lintian -I --pedantic "$@" 2>&1 | grep -v 'root privileges' || true)
+  [ -z "$said" ] || { echo "$said"; return 1; }
+}
+check "lintian -I --pedantic says nothing of the source package and both .debs" \
+  lintian_says_nothing "$dsc" "$deb" "$arm_deb"
 check "the ARM64 .deb is for arm64" [ "$(dpkg-deb -f "$arm_deb" Architecture)" = arm64 ]
 check "the ARM64 program is an AArch64 program" \
   sh -c "file -b '$unpacked/arm_deb/usr/bin/quarzel' | grep -q 'ARM aarch64'"
@@ -135,12 +157,14 @@ check "the .zip passes its own CRC test" \
 check "the .exe needs no DLL but the system's own" \
   sh -c "x86_64-w64-mingw32-objdump -p '$unpacked/zip/quarzel-$version-windows-x86_64/quarzel.exe' |
          grep 'DLL Name' | grep -viq -e kernel32 -e msvcrt && exit 1 || exit 0"
-# rpm_lint_clean PACKAGE: rpmlint finds no error but the missing
-# signature, and shows those it finds.
+# rpm_lint_clean PACKAGE...: rpmlint finds no error but the missing
+# signature, and no warning but those HACKING.md names with the reason
+# each stays; it shows any other.
 rpm_lint_clean() {
-  ! { rpmlint "$1" 2> /dev/null || true; } | grep ': E: ' | grep -v ': E: no-signature$'
+  ! { rpmlint "$@" 2> /dev/null || true; } | grep ': [EW]: ' |
+    grep -vE ': E: no-signature$|: W: no-url-tag$|: W: invalid-url Source0: |: W: invalid-license MIT$|: W: no-manual-page-for-binary quarzel$'
 }
-check "rpmlint finds no error in the .rpm but the missing signature" rpm_lint_clean "$rpm"
+check "rpmlint finds nothing in the .rpm and the source RPM but what HACKING.md names" rpm_lint_clean "$rpm" "$srpm"
 
 check_session "the program from the .deb on its example" \
   "$unpacked/deb/usr/bin/quarzel" "$unpacked/deb/usr/share/doc/quarzel/examples/plus.txt"

@@ -23,7 +23,7 @@ made_packages() {
 }
 check "make package" made_packages
 mapfile -t packages < <(sed -n 's|^.*/\(quarzel[-_][^/]*\)$|\1|p' "$package_log")
-check "make package names the packages it made" [ "${#packages[@]}" -eq 6 ]
+check "make package names the packages it made" [ "${#packages[@]}" -eq 10 ]
 copy="$work/second copy"
 mkdir -p "$copy"
 copy_source "$copy"
@@ -90,6 +90,8 @@ for package in "${packages[@]}"; do
     *.deb) dpkg-deb -x "$dist/$package" "$unpacked/$package" ;;
     *.rpm) (cd "$unpacked/$package" && rpm2cpio "$dist/$package" | cpio -idm --quiet) ;;
     *.tar.gz) tar -xzf "$dist/$package" -C "$unpacked/$package" ;;
+    *.tar.xz) tar -xJf "$dist/$package" -C "$unpacked/$package" ;;
+    *.dsc) cp "$dist/$package" "$unpacked/$package/" ;;
     *.zip) python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
              "$dist/$package" "$unpacked/$package" ;;
   esac

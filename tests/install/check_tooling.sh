@@ -297,8 +297,9 @@ rm -rf "$root" "$record"
 
 # 7. make_packages.py keeps the user's files.
 epoch=$source_epoch
-packages="quarzel-1.0.0-1.x86_64.rpm quarzel-1.0.0-Linux-x86_64.tar.gz quarzel_1.0.0_amd64.deb
-          quarzel_1.0.0_arm64.deb quarzel-1.0.0-Linux-aarch64.tar.gz quarzel-1.0.0-windows-x86_64.zip"
+packages="quarzel-1.0.0-1.x86_64.rpm quarzel-1.0.0-1.src.rpm quarzel-1.0.0-Linux-x86_64.tar.gz
+          quarzel_1.0.0-1_amd64.deb quarzel_1.0.0-1_arm64.deb quarzel-1.0.0-Linux-aarch64.tar.gz
+          quarzel-1.0.0-windows-x86_64.zip quarzel_1.0.0-1.dsc quarzel_1.0.0.orig.tar.gz quarzel_1.0.0-1.debian.tar.xz"
 packages=${packages//1.0.0/$version}
 make_packages() { SOURCE_DATE_EPOCH=$epoch timeout 600 "$@" > "$work/log" 2>&1; }
 # only_packages_added BEFORE AFTER: AFTER is BEFORE with the packages added.
@@ -309,7 +310,7 @@ out=$work/Documents
 mkdir -p "$out/thesis"
 echo "chapter one" > "$out/thesis/chapter.txt"
 echo "an older package" > "$work/older.deb"
-cp "$work/older.deb" "$out/quarzel_${version}_amd64.deb"
+cp "$work/older.deb" "$out/quarzel_${version}-1_amd64.deb"
 before=$(listed_with_sums "$out")
 status=0
 make_packages packaging/make_packages.py --out "$out" || status=$?
@@ -317,7 +318,7 @@ present=true
 for package in $packages; do [ -s "$out/$package" ] || present=false; done
 name="make_packages.py --out a folder of the user's adds the packages and keeps every other file"
 if [ "$status" -eq 0 ] && only_packages_added "$before" "$(listed_with_sums "$out")" && $present &&
-   ! cmp -s "$work/older.deb" "$out/quarzel_${version}_amd64.deb" &&
+   ! cmp -s "$work/older.deb" "$out/quarzel_${version}-1_amd64.deb" &&
    [ -z "$(find "$out" -name '.quarzel*')" ]; then
   pass "$name"
 else
@@ -347,7 +348,7 @@ before=$(listed_with_sums "$tree" | grep -v ' \./build/')
 status=0
 (cd "$tree" && make_packages packaging/make_packages.py --out .) || status=$?
 check "make_packages.py --out . in the source tree adds the packages and keeps every file of the tree" \
-  test "$status" -eq 0 -a -s "$tree/quarzel_${version}_amd64.deb" -a \
+  test "$status" -eq 0 -a -s "$tree/quarzel_${version}-1_amd64.deb" -a \
   "$(listed_with_sums "$tree" | grep -v ' \./build/' | grep -v -e ' \./quarzel[-_]1')" = "$before"
 [ "$status" -eq 0 ] || show_log
 
