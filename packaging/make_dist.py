@@ -25,9 +25,9 @@ import io
 import os
 import re
 import subprocess
-import sys
 import tarfile
-import tempfile
+
+from published import ToolError, run_main, tar_member, write_whole
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -36,15 +36,11 @@ REPOSITORY_ONLY = (".ci/", ".git/", ".gitattributes", ".gitignore")
 EPOCH_FILE = "SOURCE_DATE_EPOCH"
 
 
-class DistError(Exception):
-    pass
-
-
 def git(*arguments):
     try:
         return subprocess.run(["git", "-C", ROOT, *arguments], check=True, capture_output=True).stdout
     except (OSError, subprocess.CalledProcessError):
-        raise DistError("the source release is made from a git checkout, and this is none")
+        raise ToolError("the source release is made from a git checkout, and this is none")
 
 
 def files_of_tree():
@@ -102,7 +98,7 @@ def source():
     SOURCE_DATE_EPOCH comes first, as it does for the packages."""
     given = os.environ.get("SOURCE_DATE_EPOCH", "")
     if given and not given.isdigit():
-        raise DistError(f"SOURCE_DATE_EPOCH={given!r} is not a whole number of seconds")
+        raise ToolError(f"SOURCE_DATE_EPOCH={given!r} is not a whole number of seconds")
     epoch_file = os.path.join(ROOT, EPOCH_FILE)
     if os.path.isfile(epoch_file):
         with open(epoch_file, encoding="utf-8") as f:
@@ -116,26 +112,14 @@ def source():
         return released_files(), int(given or git("log", "-1", "--format=%ct").decode().strip())
     if given:
         return files_of_tree(), int(given)
-    raise DistError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time of the source")
+    raise ToolError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time of the source")
 
 
 def version(files):
     found = re.fullmatch(r"([0-9]+(\.[0-9]+)*)\n?", files.get("VERSION", ("", b""))[1].decode())
     if not found:
-        raise DistError("VERSION holds no version")
+        raise ToolError("VERSION holds no version")
     return found.group(1)
-
-
-def member(name, epoch, mode, kind=tarfile.REGTYPE, size=0, link=""):
-    info = tarfile.TarInfo(name)
-    info.type = kind
-    info.mode = mode
-    info.size = size
-    info.linkname = link
-    info.mtime = epoch
-    info.uid = info.gid = 0
-    info.uname = info.gname = "root"
-    return info
 
 
 def tarball(files, top, epoch):
@@ -148,17 +132,17 @@ def tarball(files, top, epoch):
         folders.update("/".join(parts[:i]) for i in range(1, len(parts) + 1))
     data = io.BytesIO()
     with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
-        tar.addfile(member(top + "/", epoch, 0o755, tarfile.DIRTYPE))
+        tar.addfile(tar_member(top + "/", epoch, 0o755, kind=tarfile.DIRTYPE))
         for name in sorted(folders | set(entries)):
             if name in folders:
-                tar.addfile(member(f"{top}/{name}/", epoch, 0o755, tarfile.DIRTYPE))
+                tar.addfile(tar_member(f"{top}/{name}/", epoch, 0o755, kind=tarfile.DIRTYPE))
                 continue
             mode, content = entries[name]
             if mode == "120000":
-                tar.addfile(member(f"{top}/{name}", epoch, 0o777, tarfile.SYMTYPE, link=content.decode()))
+                tar.addfile(tar_member(f"{top}/{name}", epoch, 0o777, kind=tarfile.SYMTYPE, link=content.decode()))
                 continue
             permissions = 0o755 if mode == "100755" else 0o644
-            tar.addfile(member(f"{top}/{name}", epoch, permissions, size=len(content)), io.BytesIO(content))
+            tar.addfile(tar_member(f"{top}/{name}", epoch, permissions, size=len(content)), io.BytesIO(content))
     return gzip.compress(data.getvalue(), compresslevel=9, mtime=0)
 
 
@@ -174,26 +158,10 @@ def main():
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     target = os.path.join(out, f"{top}.tar.gz")
-    if os.path.lexists(target) and (os.path.islink(target) or not os.path.isfile(target)):
-        raise DistError(f"{target} is there and is no tarball: it is left as it is")
-    handle, temporary = tempfile.mkstemp(dir=out, prefix=f".{top}.tar.gz.")
-    try:
-        with os.fdopen(handle, "wb") as f:
-            f.write(data)
-            f.flush()
-            os.fsync(f.fileno())
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, target)
-    except BaseException:
-        os.unlink(temporary)
-        raise
+    write_whole(target, data)
     print(os.path.relpath(target, os.getcwd()))
     return 0
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except DistError as e:
-        print(f"make_dist.py: {e}", file=sys.stderr)
-        sys.exit(1)
+    run_main("make_dist.py", main)

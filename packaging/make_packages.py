@@ -44,7 +44,6 @@ import io
 import os
 import re
 import shutil
-import stat
 import subprocess
 import sys
 import tarfile
@@ -52,6 +51,8 @@ import tempfile
 import textwrap
 import time
 import zipfile
+
+from published import ToolError, run, run_main, tar_member, write_whole
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -66,28 +67,15 @@ EARLIEST_EPOCH = 315532800  # 1980-01-01 00:00:00 UTC
 LATEST_EPOCH = 2**31 - 1     # 2038-01-19 03:14:07 UTC
 
 
-class PackagingError(Exception):
-    pass
-
-
-def run(command, **options):
-    try:
-        return subprocess.run(command, check=True, **options)
-    except FileNotFoundError:
-        raise PackagingError(f"{command[0]}: not found; make_packages.py --help names what it needs")
-    except subprocess.CalledProcessError as e:
-        raise PackagingError(f"{' '.join(command)} failed with status {e.returncode}")
-
-
 def source_date_epoch():
     """The user's SOURCE_DATE_EPOCH, else, in an unpacked source release,
     the time make dist wrote into it, else the last commit's time."""
     if os.environ.get("SOURCE_DATE_EPOCH"):
         value = os.environ["SOURCE_DATE_EPOCH"]
         if not re.fullmatch(r"[0-9]+", value) or not EARLIEST_EPOCH <= int(value) <= LATEST_EPOCH:
-            raise PackagingError(f"SOURCE_DATE_EPOCH={value!r} is not a whole number of seconds from "
-                                 f"{EARLIEST_EPOCH} (1980-01-01) to {LATEST_EPOCH} (2038-01-19), "
-                                 "the times that every package format holds")
+            raise ToolError(f"SOURCE_DATE_EPOCH={value!r} is not a whole number of seconds from "
+                            f"{EARLIEST_EPOCH} (1980-01-01) to {LATEST_EPOCH} (2038-01-19), "
+                            "the times that every package format holds")
         return int(value)
     # A release says its time in a file of its own; that comes first, since
     # an unpacked release may lie inside somebody else's git checkout.
@@ -101,8 +89,8 @@ def source_date_epoch():
         except (OSError, subprocess.CalledProcessError):
             out = ""
     if not out.isdigit():
-        raise PackagingError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time"
-                             " of the source")
+        raise ToolError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time"
+                        " of the source")
     return int(out)
 
 
@@ -111,7 +99,7 @@ def project_version():
     with open(os.path.join(ROOT, "VERSION"), encoding="utf-8") as f:
         found = re.fullmatch(r"([0-9]+(\.[0-9]+)*)\n?", f.read())
     if not found:
-        raise PackagingError("VERSION holds no version")
+        raise ToolError("VERSION holds no version")
     return found.group(1)
 
 
@@ -135,7 +123,7 @@ def fresh_build_folder(preset):
     folder = os.path.join(ROOT, "build", preset)
     for path in (os.path.join(ROOT, "build"), folder):
         if os.path.islink(path):
-            raise PackagingError(f"{path} is a link; the packages are built in a folder of their own there")
+            raise ToolError(f"{path} is a link; the packages are built in a folder of their own there")
     shutil.rmtree(folder, ignore_errors=True)
     return folder
 
@@ -302,7 +290,7 @@ def package_description():
         control = f.read()
     found = re.search(r"^Description: (.*)\n((?: .*\n)*)", control, re.M)
     if not found:
-        raise PackagingError("packaging/debian/control has no Description")
+        raise ToolError("packaging/debian/control has no Description")
     return found.group(1), "".join(line[1:] + "\n" for line in found.group(2).splitlines()).rstrip("\n")
 
 
@@ -363,24 +351,13 @@ def make_rpms(orig, version, epoch, out, env):
     return made
 
 
-def tar_member(name, epoch, mode, size=0, folder=False):
-    info = tarfile.TarInfo(name)
-    info.type = tarfile.DIRTYPE if folder else tarfile.REGTYPE
-    info.mode = mode
-    info.size = size
-    info.mtime = epoch
-    info.uid = info.gid = 0
-    info.uname = info.gname = "root"
-    return info
-
-
 def make_tgz(tree, target, version, epoch, out):
     top = f"{NAME}-{version}-Linux-{target.machine}"
     data = io.BytesIO()
     with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
-        tar.addfile(tar_member(top + "/", epoch, 0o755, folder=True))
+        tar.addfile(tar_member(top + "/", epoch, 0o755, kind=tarfile.DIRTYPE))
         for folder in folders_of(tree):
-            tar.addfile(tar_member(f"{top}/{folder}/", epoch, 0o755, folder=True))
+            tar.addfile(tar_member(f"{top}/{folder}/", epoch, 0o755, kind=tarfile.DIRTYPE))
         for path in sorted(tree):
             content, mode = tree[path]
             tar.addfile(tar_member(f"{top}/{path}", epoch, mode, len(content)), io.BytesIO(content))
@@ -445,31 +422,15 @@ def write_zip(tree, version, epoch, out):
 
 
 def publish(made, out):
-    """Moves each package made into OUT under its own name, through a
-    temporary name there, so that no reader ever sees half a package and
-    a file of another name is never touched."""
+    """Writes each package made into OUT under its own name, whole."""
     try:
         os.makedirs(out, exist_ok=True)
     except OSError as e:
-        raise PackagingError(f"cannot make the output folder {out}: {e.strerror}")
+        raise ToolError(f"cannot make the output folder {out}: {e.strerror}")
     published = []
     for path in made:
-        name = os.path.basename(path)
-        target = os.path.join(out, name)
-        if os.path.lexists(target) and (os.path.islink(target) or not os.path.isfile(target)):
-            raise PackagingError(f"{target} is there and is no package file: it is left as it is")
-        handle, temporary = tempfile.mkstemp(dir=out, prefix=f".{name}.")
-        try:
-            with os.fdopen(handle, "wb") as f, open(path, "rb") as source:
-                shutil.copyfileobj(source, f)
-                f.flush()
-                os.fsync(f.fileno())
-            os.chmod(temporary, stat.S_IRUSR | stat.S_IWUSR | stat.S_IRGRP | stat.S_IROTH)
-            os.replace(temporary, target)
-        except BaseException:
-            os.unlink(temporary)
-            raise
-        published.append(target)
+        published.append(os.path.join(out, os.path.basename(path)))
+        write_whole(published[-1], read(path))
     return published
 
 
@@ -511,8 +472,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except PackagingError as e:
-        print(f"make_packages.py: {e}", file=sys.stderr)
-        sys.exit(1)
+    run_main("make_packages.py", main)

@@ -19,36 +19,9 @@ import sys
 import tarfile
 import tempfile
 
+from published import run, run_main, write_whole
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-class ReleaseError(Exception):
-    pass
-
-
-def run(command, **options):
-    try:
-        return subprocess.run(command, check=True, **options)
-    except FileNotFoundError:
-        raise ReleaseError(f"{command[0]}: not found")
-    except subprocess.CalledProcessError as e:
-        raise ReleaseError(f"{os.path.basename(command[0])} failed with status {e.returncode}")
-
-
-def write_whole(path, data):
-    """Write data to path through a temporary name beside it."""
-    folder, name = os.path.split(path)
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.")
-    try:
-        with os.fdopen(handle, "wb") as f:
-            f.write(data)
-            f.flush()
-            os.fsync(f.fileno())
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
 
 
 def main():
@@ -85,8 +58,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except ReleaseError as e:
-        print(f"make_release.py: {e}", file=sys.stderr)
-        sys.exit(1)
+    run_main("make_release.py", main)

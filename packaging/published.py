@@ -1,0 +1,68 @@
+"""What the packaging scripts share: a file written whole into a folder of
+the user's, a tool run with its failure said in one line, a tar member
+of fixed owner and time, and the one way each script ends."""
+
+import os
+import subprocess
+import sys
+import tarfile
+import tempfile
+
+
+class ToolError(Exception):
+    """Why a packaging script cannot go on, in one line."""
+
+
+def run(command, **options):
+    """subprocess.run that raises ToolError when the tool is missing or fails."""
+    try:
+        return subprocess.run(command, check=True, **options)
+    except FileNotFoundError:
+        raise ToolError(f"{command[0]}: not found; tests/packages.txt names what the packaging needs")
+    except subprocess.CalledProcessError as e:
+        raise ToolError(f"{' '.join(command)} failed with status {e.returncode}")
+
+
+def write_whole(path, data):
+    """Write data to path through a temporary name in the same folder, and
+    rename it over path once it is whole, so that no reader ever sees half
+    a file and no file of another name is touched. A path that is there and
+    is no plain file (a folder, a link) is left as it is."""
+    if os.path.lexists(path) and (os.path.islink(path) or not os.path.isfile(path)):
+        raise ToolError(f"{path} is there and is no file of ours: it is left as it is")
+    folder, name = os.path.split(path)
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.")
+    try:
+        with os.fdopen(handle, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def tar_member(name, epoch, mode, size=0, kind=tarfile.REGTYPE, link=""):
+    """A tar member as every archive here has them: dated epoch, owned by
+    root, with the mode given."""
+    info = tarfile.TarInfo(name)
+    info.type = kind
+    info.mode = mode
+    info.size = size
+    info.linkname = link
+    info.mtime = epoch
+    info.uid = info.gid = 0
+    info.uname = info.gname = "root"
+    return info
+
+
+def run_main(script, main):
+    """Run a script's main and exit with its status, or, when it raises
+    ToolError, with status 1 after one line naming the script and why."""
+    try:
+        sys.exit(main())
+    except ToolError as e:
+        print(f"{script}: {e}", file=sys.stderr)
+        sys.exit(1)
