@@ -25,9 +25,14 @@ import io
 import os
 import re
 import subprocess
+import sys
 import tarfile
 
-from published import ToolError, run_main, tar_member, write_whole
+
+# The scripts run in source trees that must stay as they are: no compiled
+# module of their own is written there.
+sys.dont_write_bytecode = True
+from published import ToolError, run_main, tar_member, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -52,7 +57,7 @@ def files_of_tree():
         relative = os.path.relpath(folder, ROOT)
         if relative == ".":
             subfolders[:] = [f for f in subfolders if f not in ("build", "dist")]
-        subfolders.sort()
+        subfolders[:] = sorted(f for f in subfolders if f != "__pycache__")
         for name in names + [f for f in subfolders if os.path.islink(os.path.join(folder, f))]:
             path = os.path.join(folder, name)
             key = os.path.normpath(os.path.join(relative, name))

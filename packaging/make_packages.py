@@ -52,7 +52,10 @@ import textwrap
 import time
 import zipfile
 
-from published import ToolError, run, run_main, tar_member, write_whole
+# The scripts run in source trees that must stay as they are: no compiled
+# module of their own is written there.
+sys.dont_write_bytecode = True
+from published import ToolError, run, run_main, tar_member, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"

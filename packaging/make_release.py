@@ -19,7 +19,10 @@ import sys
 import tarfile
 import tempfile
 
-from published import run, run_main, write_whole
+# The scripts run in source trees that must stay as they are: no compiled
+# module of their own is written there.
+sys.dont_write_bytecode = True
+from published import run, run_main, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
