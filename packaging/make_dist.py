@@ -19,7 +19,6 @@ it is missing, and only the tarball's own name is replaced there,
 through a temporary name, once it is whole.
 """
 
-import argparse
 import gzip
 import io
 import os
@@ -32,7 +31,7 @@ import tarfile
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import ToolError, run_main, tar_member, write_whole  # noqa: E402
+from published import ToolError, parser_with_out, run_main, tar_member, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -152,10 +151,7 @@ def tarball(files, top, epoch):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--out", default=os.path.join(ROOT, "dist"),
-                        help="the folder the tarball is written to, made if missing (default: dist/)")
-    args = parser.parse_args()
+    args = parser_with_out(__doc__, os.path.join(ROOT, "dist"), "the tarball is").parse_args()
     os.umask(0o022)
     files, epoch = source()
     top = f"{NAME}-{version(files)}"

@@ -11,7 +11,7 @@ from the source release (make_dist.py's tarball):
   quarzel_VERSION-1_arm64.deb           with debhelper, the second one
                                         cross-built (-a arm64)
   quarzel-VERSION-1.src.rpm,            built by rpmbuild -ba from the
-  quarzel-VERSION-1.x86_64.rpm          tarball and packaging/quarzel.spec.in
+  quarzel-VERSION-1.x86_64.rpm          tarball and packaging/quarzel.rpm-recipe.in
 
 What no standard tool makes is made here, from fresh program-only builds
 (build/package/; build/package-arm64/, cross-compiled for Linux on ARM64;
@@ -38,7 +38,6 @@ file of its own name once it is whole, so that a run that fails leaves
 the packages of an earlier run as they were, and every other file alone.
 """
 
-import argparse
 import gzip
 import io
 import os
@@ -55,7 +54,7 @@ import zipfile
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import ToolError, run, run_main, tar_member, write_whole  # noqa: E402
+from published import ToolError, parser_with_out, read, run, run_main, tar_member, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -149,11 +148,6 @@ def build(preset, env, below_prefix=True):
     return stage + prefix
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def gzipped(data):
     """gzip at its best, with no name and no time in the header."""
     return gzip.compress(data, compresslevel=9, mtime=0)
@@ -242,18 +236,22 @@ def debian_copyright(licence):
 DEBIAN_REVISION = "1"
 
 
-def debian_sources(version, epoch, work, env):
+def debian_sources(release, version, epoch, work, env):
     """The Debian source package, made by dpkg-source from the source
     release (make_dist.py's tarball as its .orig.tar.gz) and the debian/
     folder of packaging/debian, with its changelog made from NEWS.md and
     its copyright from LICENSE. Gives the unpacked tree, with debian/ in
-    it, and the source package's files."""
+    it, and the source package's files. release is the tarball, or None
+    to have it made here."""
     top = os.path.join(work, "debian-source")
     os.makedirs(top)
-    run([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", top], env=env,
-        stdout=subprocess.DEVNULL)
     orig = os.path.join(top, f"{NAME}_{version}.orig.tar.gz")
-    os.rename(os.path.join(top, f"{NAME}-{version}.tar.gz"), orig)
+    if release is None:
+        run([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", top], env=env,
+            stdout=subprocess.DEVNULL)
+        os.rename(os.path.join(top, f"{NAME}-{version}.tar.gz"), orig)
+    else:
+        shutil.copyfile(release, orig)
     with tarfile.open(orig) as tar:
         tar.extractall(top)
     tree = os.path.join(top, f"{NAME}-{version}")
@@ -311,24 +309,23 @@ def rpm_changelog():
 
 def make_rpms(orig, version, epoch, out, env):
     """The RPM and its source RPM, built by rpmbuild -ba from the source
-    release and the spec of packaging/quarzel.spec.in. rpmbuild's own
+    release and the recipe of packaging/quarzel.rpm-recipe.in. rpmbuild's own
     scripts do not quote every path, so it works in a temporary folder,
     whose name holds no blank."""
     machine = os.uname().machine
-    with open(os.path.join(ROOT, "packaging", f"{NAME}.spec.in"), encoding="utf-8") as f:
-        spec = f.read()
+    with open(os.path.join(ROOT, "packaging", f"{NAME}.rpm-recipe.in"), encoding="utf-8") as f:
+        recipe_text = f.read()
     summary, description = package_description()
     fields = {"VERSION": version, "SUMMARY": summary[0].upper() + summary[1:], "DESCRIPTION": description,
               "CHANGELOG": rpm_changelog()}
     for key, value in fields.items():
-        spec = spec.replace(f"@{key}@", value)
+        recipe_text = recipe_text.replace(f"@{key}@", value)
     with tempfile.TemporaryDirectory(prefix="quarzel-rpm-") as work:
-        for folder in ("SOURCES", "SPECS"):
-            os.makedirs(os.path.join(work, folder))
+        os.makedirs(os.path.join(work, "SOURCES"))
         shutil.copyfile(orig, os.path.join(work, "SOURCES", f"{NAME}-{version}.tar.gz"))
-        recipe = os.path.join(work, "SPECS", f"{NAME}.spec")
+        recipe = os.path.join(work, f"{NAME}.rpm-recipe")
         with open(recipe, "w", encoding="utf-8") as f:
-            f.write(spec)
+            f.write(recipe_text)
         os.utime(recipe, (epoch, epoch))
         defines = {
             "_topdir": work,
@@ -445,10 +442,10 @@ def build_environment(epoch, home):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--out", default=os.path.join(ROOT, "dist"),
-                        help="the folder the packages are written to, made if missing; "
-                             "only files of the packages' own names are replaced there (default: dist/)")
+    parser = parser_with_out(__doc__, os.path.join(ROOT, "dist"), "the packages are")
+    parser.add_argument("--source-release", metavar="TARBALL",
+                        help="the source release to build the distributions' packages from, as make_dist.py made"
+                             " it from this tree (default: made afresh)")
     args = parser.parse_args()
 
     os.umask(0o022)
@@ -459,7 +456,8 @@ def main():
         home = os.path.join(work, "home")
         os.mkdir(home)
         env = build_environment(epoch, home)
-        debian_tree, made = debian_sources(version, epoch, work, env)
+        release = os.path.abspath(args.source_release) if args.source_release else None
+        debian_tree, made = debian_sources(release, version, epoch, work, env)
         made += make_rpms(made[0], version, epoch, work, env)
         for target in linux_targets():
             made.append(make_deb(debian_tree, target, version, env))

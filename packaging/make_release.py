@@ -11,7 +11,6 @@ under a temporary name and renamed over the file of its own name once it
 is whole, and every other file is left alone.
 """
 
-import argparse
 import hashlib
 import os
 import subprocess
@@ -22,16 +21,13 @@ import tempfile
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import run, run_main, write_whole  # noqa: E402
+from published import parser_with_out, read, run, run_main, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--out", default=os.path.join(ROOT, "dist"),
-                        help="the folder the release is written to, made if missing (default: dist/)")
-    args = parser.parse_args()
+    args = parser_with_out(__doc__, os.path.join(ROOT, "dist"), "the release is").parse_args()
     os.umask(0o022)
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
@@ -45,14 +41,12 @@ def main():
         [tree] = [os.path.join(unpacked, name) for name in os.listdir(unpacked)]
         # The packages are published first, all at once; the tarball only
         # once they are, so that a run that fails publishes nothing new.
-        packages = run([sys.executable, os.path.join(tree, "packaging", "make_packages.py"), "--out", out],
-                       stdout=subprocess.PIPE, text=True, cwd=out).stdout.splitlines()
-        with open(tarball, "rb") as f:
-            write_whole(os.path.join(out, os.path.basename(tarball)), f.read())
+        packages = run([sys.executable, os.path.join(tree, "packaging", "make_packages.py"), "--out", out,
+                        "--source-release", tarball], stdout=subprocess.PIPE, text=True, cwd=out).stdout.splitlines()
+        write_whole(os.path.join(out, os.path.basename(tarball)), read(tarball))
     epoch = [line for line in packages if line.startswith("SOURCE_DATE_EPOCH=")]
     names = [os.path.basename(tarball)] + [os.path.basename(line) for line in packages if line not in epoch]
-    sums = "".join(f"{hashlib.sha256(open(os.path.join(out, name), 'rb').read()).hexdigest()}  {name}\n"
-                   for name in sorted(names))
+    sums = "".join(f"{hashlib.sha256(read(os.path.join(out, name))).hexdigest()}  {name}\n" for name in sorted(names))
     write_whole(os.path.join(out, "SHA256SUMS"), sums.encode())
     print("\n".join(epoch))
     for name in sorted(names) + ["SHA256SUMS"]:

@@ -1,7 +1,9 @@
 """What the packaging scripts share: a file written whole into a folder of
-the user's, a tool run with its failure said in one line, a tar member
-of fixed owner and time, and the one way each script ends."""
+the user's, a file read, a tool run with its failure said in one line, a
+tar member of fixed owner and time, the --out folder of the command
+line, and the one way each script ends."""
 
+import argparse
 import os
 import subprocess
 import sys
@@ -21,6 +23,12 @@ def run(command, **options):
         raise ToolError(f"{command[0]}: not found; tests/packages.txt names what the packaging needs")
     except subprocess.CalledProcessError as e:
         raise ToolError(f"{' '.join(command)} failed with status {e.returncode}")
+
+
+def read(path):
+    """The bytes of the file at path."""
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def write_whole(path, data):
@@ -56,6 +64,16 @@ def tar_member(name, epoch, mode, size=0, kind=tarfile.REGTYPE, link=""):
     info.uid = info.gid = 0
     info.uname = info.gname = "root"
     return info
+
+
+def parser_with_out(doc, default, what):
+    """The command line of a script with doc as its help, that writes what
+    into the folder --out names (default: default)."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", default=default,
+                        help=f"the folder {what} written to, made if missing; nothing else there is touched"
+                             " (default: dist/)")
+    return parser
 
 
 def run_main(script, main):

@@ -119,30 +119,24 @@ check "the .deb's upstream changelog is NEWS.md" \
 check "the .rpm carries version $version" [ "$(rpm -qp --queryformat '%{VERSION}' "$rpm")" = "$version" ]
 check "the .rpm's header names its source RPM, which is there" \
   [ "$(rpm -qp --queryformat '%{SOURCERPM}' "$rpm")" = "$(basename "$srpm")" ]
-check "the source RPM holds the source release and the spec" \
-  sh -c "rpm -qpl '$srpm' | sort | tr '\n' ' ' | grep -qx 'quarzel-$version.tar.gz quarzel.spec '"
+check "the source RPM holds the source release and the recipe" \
+  sh -c "rpm -qpl '$srpm' | sort | tr '\n' ' ' | grep -qx 'quarzel-$version.tar.gz quarzel.rpm-recipe '"
 check "the .deb carries version $version-1" [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ]
 check "the Debian source package's original tarball is the source release" \
   cmp -s "$dist/quarzel_$version.orig.tar.gz" "$dist/quarzel-$version.tar.gz"
 
-# lint_clean PACKAGE: lintian finds no error, warning, hardening or
-# unneeded-section tag in the package, and shows those it finds.
-lint_clean() {
-  ! lintian -I --pedantic "$1" 2>&1 | grep -E '^[EW]: |hardening-|binary-has-unneeded-section'
-}
-for package in "$dsc" "$deb" "$arm_deb"; do
-  check "lintian -I finds no error, warning, hardening or unneeded-section tag in $(basename "$package")" \
-    lint_clean "$package"
-done
-# lintian_says_nothing PACKAGE...: not even a pedantic or an informative
-# tag, but those the overrides of packaging/debian name with their reasons.
+# lintian_says_nothing PACKAGE: lintian -I --pedantic names no tag at all,
+# not even a pedantic or an informative one, but those the overrides of
+# packaging/debian name with their reasons; it shows any other.
 lintian_says_nothing() {
   local said
-  said=$(lintian -I --pedantic "$@" 2>&1 | grep -v 'root privileges' || true)
+  said=$(lintian -I --pedantic "$1" 2>&1 | grep -v 'root privileges' || true)
   [ -z "$said" ] || { echo "$said"; return 1; }
 }
-check "lintian -I --pedantic says nothing of the source package and both .debs" \
-  lintian_says_nothing "$dsc" "$deb" "$arm_deb"
+for package in "$dsc" "$deb" "$arm_deb"; do
+  check "lintian -I --pedantic says nothing of $(basename "$package") but what its overrides name" \
+    lintian_says_nothing "$package"
+done
 check "the ARM64 .deb is for arm64" [ "$(dpkg-deb -f "$arm_deb" Architecture)" = arm64 ]
 check "the ARM64 program is an AArch64 program" \
   sh -c "file -b '$unpacked/arm_deb/usr/bin/quarzel' | grep -q 'ARM aarch64'"

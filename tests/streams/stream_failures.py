@@ -33,9 +33,7 @@ import time
 from tests.harness import (FILE_PROMPT, OUTPUT_LIMIT, POINT_PROMPT, RUN_TIMEOUT, Checks, copy_image,
                            exit_status_within, image, run_bounded, run_main, uniform_image)
 
-TIMEOUT = RUN_TIMEOUT
 ANSWERS = b"plus.txt\n1,1\n5\n-1,-1\n"
-POINT = POINT_PROMPT
 SHOWN_PLUS = b"Dimensions: 3 x 3\n  0010\n  1101\n  2010\n"
 
 
@@ -52,7 +50,7 @@ ENVIRONMENT = dict(os.environ)
 def run(program, folder, data=ANSWERS, preexec=None, **streams):
     """Run the program in folder; give (status, stdout or None, stderr or None)."""
     status, out, err, problem = run_bounded([program], cwd=folder, data=data, preexec_fn=preexec,
-                                            timeout=TIMEOUT, limit=OUTPUT_LIMIT, env=ENVIRONMENT, **streams)
+                                            timeout=RUN_TIMEOUT, limit=OUTPUT_LIMIT, env=ENVIRONMENT, **streams)
     return problem or status, out, err
 
 
@@ -212,7 +210,7 @@ def check_terminal_gone(program, folder, checks, normal):
     prompt = child.stdout.read(len(FILE_PROMPT))
     time.sleep(0.3)  # the prompt is out, so the program is at its read
     os.close(master)
-    status = exit_status_within(child, TIMEOUT)
+    status = exit_status_within(child, RUN_TIMEOUT)
     out = prompt + child.stdout.read(OUTPUT_LIMIT)
     err = child.stderr.read(OUTPUT_LIMIT)
     checks.expect("standard input's terminal is gone", status=(status, 1), stdout=(out, FILE_PROMPT),
@@ -226,20 +224,20 @@ def check_write_failing_at_the_colour_prompt(program, folder, checks, normal):
                              stderr=subprocess.PIPE, preexec_fn=ignore_sigpipe, env=ENVIRONMENT)
     child.stdin.write(b"plus.txt\n")
     child.stdin.flush()
-    shown = read_until(child.stdout.fileno(), POINT)
+    shown = read_until(child.stdout.fileno(), POINT_PROMPT)
     child.stdout.close()
     child.stdin.write(b"1,1\n")
     child.stdin.close()
-    status = exit_status_within(child, TIMEOUT)
+    status = exit_status_within(child, RUN_TIMEOUT)
     err = child.stderr.read(OUTPUT_LIMIT)
-    checks.expect("a write that fails at the colour prompt", point_prompt_shown=(shown.endswith(POINT), True),
+    checks.expect("a write that fails at the colour prompt", point_prompt_shown=(shown.endswith(POINT_PROMPT), True),
                   status=(status, 1), stderr=(err, b"quarzel: write error: Broken pipe\n"))
 
 
 def read_until(fd, end):
-    """What fd gives until it has given end, or ends, or TIMEOUT passes."""
+    """What fd gives until it has given end, or ends, or RUN_TIMEOUT passes."""
     data = bytearray()
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + RUN_TIMEOUT
     while not data.endswith(end) and time.monotonic() < deadline:
         chunk = os.read(fd, 4096)
         if not chunk:
@@ -269,7 +267,7 @@ def typed_then_hung_up(program, folder, typed, as_image=False):
     # read finds the terminal hung up.
     echoed = bytearray()
     visible = typed.replace(b"\x04", b"")
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + RUN_TIMEOUT
     while echoed.replace(b"\r", b"") != visible and time.monotonic() < deadline:
         if select.select([master], [], [], 0.1)[0]:
             echoed += os.read(master, 4096)
@@ -277,7 +275,7 @@ def typed_then_hung_up(program, folder, typed, as_image=False):
         time.sleep(0.01)
     os.close(master)
     os.close(slave)
-    status = exit_status_within(child, TIMEOUT)
+    status = exit_status_within(child, RUN_TIMEOUT)
     return status, child.stdout.read(OUTPUT_LIMIT), child.stderr.read(OUTPUT_LIMIT)
 
 
@@ -297,7 +295,7 @@ def check_terminal_hang_ups(program, folder, checks, normal):
     # A colour taken for typed would be filled and shown.
     status, out, err = typed_then_hung_up(program, folder, b"plus.txt\n1,1\n5\x04")
     checks.expect("a colour ended by a read error, not by the end of input", status=(status, 1),
-                  stdout=(out, FILE_PROMPT + SHOWN_PLUS + POINT + b"Pixel color is 0. Enter the new color: "),
+                  stdout=(out, FILE_PROMPT + SHOWN_PLUS + POINT_PROMPT + b"Pixel color is 0. Enter the new color: "),
                   stderr=(err, read_error))
     status, out, err = typed_then_hung_up(program, folder, b"3 3\n000\n", as_image=True)
     checks.expect("an image whose terminal hangs up after its first row", status=(status, 1),
@@ -312,14 +310,14 @@ def check_image_file_closed_once_loaded(program, folder, checks, normal):
                              stderr=subprocess.PIPE, env=ENVIRONMENT)
     child.stdin.write(b"plus.txt\n")
     child.stdin.flush()
-    shown = read_until(child.stdout.fileno(), POINT)
+    shown = read_until(child.stdout.fileno(), POINT_PROMPT)
     held = sorted(int(fd) for fd in os.listdir(f"/proc/{child.pid}/fd"))
     child.stdin.write(b"-1,-1\n")
     child.stdin.close()
-    status = exit_status_within(child, TIMEOUT)
+    status = exit_status_within(child, RUN_TIMEOUT)
     child.stdout.close()
     child.stderr.close()
-    checks.expect("the image file is closed once loaded", point_prompt_shown=(shown.endswith(POINT), True),
+    checks.expect("the image file is closed once loaded", point_prompt_shown=(shown.endswith(POINT_PROMPT), True),
                   open_files=(held, [0, 1, 2]), status=(status, 0))
 
 
@@ -334,7 +332,7 @@ def check_image_from_fifo(program, folder, checks, normal):
     writer = os.open(fifo, os.O_WRONLY)  # waits until the program opens it
     os.write(writer, image("plus.txt"))
     shown = bytearray()
-    want = b"Enter image file name :Dimensions: 3 x 3\n  0010\n  1101\n  2010\n" + POINT
+    want = b"Enter image file name :Dimensions: 3 x 3\n  0010\n  1101\n  2010\n" + POINT_PROMPT
     done = threading.Event()
 
     def collect():
@@ -350,7 +348,7 @@ def check_image_from_fifo(program, folder, checks, normal):
     os.close(writer)
     child.stdin.write(b"-1,-1\n")
     child.stdin.close()
-    status = exit_status_within(child, TIMEOUT)
+    status = exit_status_within(child, RUN_TIMEOUT)
     checks.expect("an image from a FIFO is shown before its writer closes it",
                   shown_in_time=(in_time, True), shown=(bytes(shown), want), status=(status, 0))
 

@@ -20,7 +20,6 @@ import time
 
 from tests.harness import POINT_PROMPT, RUN_TIMEOUT, Failure, copy_image, exit_status_within, run_main
 
-TIMEOUT = RUN_TIMEOUT
 POINT = POINT_PROMPT.decode()
 
 
@@ -89,8 +88,8 @@ class Session:
     def wait(self):
         if not self.terminal:
             self.child.stdin.close()
-            return exit_status_within(self.child, TIMEOUT)
-        deadline = time.monotonic() + TIMEOUT
+            return exit_status_within(self.child, RUN_TIMEOUT)
+        deadline = time.monotonic() + RUN_TIMEOUT
         while time.monotonic() < deadline:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid == self.pid:
@@ -98,7 +97,7 @@ class Session:
             time.sleep(0.05)
         os.kill(self.pid, signal.SIGKILL)
         os.waitpid(self.pid, 0)
-        return f"still running after {TIMEOUT} s"
+        return f"still running after {RUN_TIMEOUT} s"
 
 
 def main():
