@@ -323,7 +323,9 @@ def make_rpms(orig, version, epoch, out, env):
     with tempfile.TemporaryDirectory(prefix="quarzel-rpm-") as work:
         os.makedirs(os.path.join(work, "SOURCES"))
         shutil.copyfile(orig, os.path.join(work, "SOURCES", f"{NAME}-{version}.tar.gz"))
-        recipe = os.path.join(work, f"{NAME}.rpm-recipe")
+        # The recipe's file name must end as RPM's tools require, or
+        # rpmlint finds no recipe in the source RPM.
+        recipe = os.path.join(work, NAME + ".spec")
         with open(recipe, "w", encoding="utf-8") as f:
             f.write(recipe_text)
         os.utime(recipe, (epoch, epoch))

@@ -120,7 +120,7 @@ check "the .rpm carries version $version" [ "$(rpm -qp --queryformat '%{VERSION}
 check "the .rpm's header names its source RPM, which is there" \
   [ "$(rpm -qp --queryformat '%{SOURCERPM}' "$rpm")" = "$(basename "$srpm")" ]
 check "the source RPM holds the source release and the recipe" \
-  sh -c "rpm -qpl '$srpm' | sort | tr '\n' ' ' | grep -qx 'quarzel-$version.tar.gz quarzel.rpm-recipe '"
+  sh -c "rpm -qpl '$srpm' | sort | tr '\n' ' ' | grep -qx 'quarzel-$version.tar.gz quarzel.spec '"
 check "the .deb carries version $version-1" [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ]
 check "the Debian source package's original tarball is the source release" \
   cmp -s "$dist/quarzel_$version.orig.tar.gz" "$dist/quarzel-$version.tar.gz"
