@@ -395,9 +395,14 @@ void update_row(int row)
 // the standard error stream. Returns 0 when the image was loaded, with
 // missing rows or columns made good, and LOAD_FAILED when the file
 // cannot be opened or read, has no header line, or gives dimensions
-// that are negative, above the grid's capacity or beyond an int.
+// that are negative, above the grid's capacity or beyond an int. An
+// empty name names no file and is never opened: some systems' fopen,
+// WASI's among them, would take it for the working folder.
 int init_image(const char *filename)
 {
+    if (filename[0] == '\0') {
+        return LOAD_FAILED;
+    }
     std::FILE *file = std::fopen(filename, "rb");
     if (file == nullptr) {
         return LOAD_FAILED;
