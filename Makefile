@@ -21,7 +21,7 @@ unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall dist distcheck package setup test release asan fuzz windows arm64 libcxx coverage \
+.PHONY: all build run install uninstall dist distcheck package setup test release asan fuzz windows arm64 wasm libcxx coverage \
         install-check bench tidy clean
 
 # Plain make: the program alone, which needs only a compiler, CMake and
@@ -72,12 +72,12 @@ setup:
 	tests/setup.sh
 
 # Every test: the static checks, the optimised build with valgrind, the
-# sanitizer build, a bounded run of each fuzz target, the Windows, ARM64
-# and libc++ programs, the coverage of the program's lines and branches, and
+# sanitizer build, a bounded run of each fuzz target, the Windows, ARM64,
+# WebAssembly and libc++ programs, the coverage of the program's lines and branches, and
 # the installed program and its packages. setup comes first, before
 # anything is built.
 test: setup
-	$(MAKE) tidy release asan fuzz windows arm64 libcxx coverage install-check distcheck
+	$(MAKE) tidy release asan fuzz windows arm64 wasm libcxx coverage install-check distcheck
 
 # That build and every test it runs.
 release: build
@@ -105,6 +105,13 @@ arm64:
 	$(CONFIGURE) arm64
 	cmake --build --preset arm64
 	ctest --preset arm64
+
+# The program as WebAssembly for WASI, build/wasm/quarzel.wasm, with its
+# end-to-end cases under Node's WASI (wasi/quarzel-node.mjs).
+wasm:
+	$(CONFIGURE) wasm
+	cmake --build --preset wasm
+	ctest --preset wasm
 
 # The program built with clang++ and libc++, with its end-to-end cases.
 libcxx:
@@ -145,8 +152,11 @@ install-check:
 	timeout 600 tests/install/reprotest.sh
 
 bench: build
+	$(CONFIGURE) wasm
+	cmake --build --preset wasm
 	./build/release/bench/fill_display_bench
-	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_floor
+	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_floor \
+	  --wasm build/wasm/quarzel.wasm
 
 # The linters, every warning an error: clang-tidy over the program's
 # sources (.clang-tidy), clang-format's layout (.clang-format) over every
@@ -155,7 +165,7 @@ bench: build
 # system headers on its standard error; that count is shown only when a
 # check fails.
 CXX_FILES = $(wildcard src/*.cpp src/*.h tests/*.h tests/unit/*.cpp tests/unit/*.h tests/streams/*.cpp \
-                       fuzz/*.cpp bench/*.cpp)
+                       fuzz/*.cpp bench/*.cpp wasi/*.cpp)
 SHELL_SCRIPTS = .ci/run $(wildcard packaging/*.sh tests/*.sh tests/*/*.sh)
 tidy:
 	$(CONFIGURE) release > /dev/null

@@ -81,9 +81,9 @@ def main():
     parser.add_argument("--valgrind", metavar="VALGRIND", help="run under this valgrind's memcheck")
     parser.add_argument("--runner", metavar="COMMAND",
                         help="run the program with this command, such as wine for a Windows program")
-    parser.add_argument("--system", choices=("posix", "macos", "windows"), default="posix",
-                        help="the system the program is built for: macos and windows pick the expectations of"
-                             " that name (expected_stdout.windows, ...), and windows"
+    parser.add_argument("--system", choices=("posix", "macos", "windows", "wasi"), default="posix",
+                        help="the system the program is built for: macos, windows and wasi pick the expectations"
+                             " of that name (expected_stdout.windows, ...), and windows"
                              " reads CR LF as LF in the output (default: posix)")
     parser.add_argument("--record", action="store_true",
                         help="write the case's missing expected files from this run instead of comparing")
