@@ -15,12 +15,15 @@ from the source release (make_dist.py's tarball):
 
 What no standard tool makes is made here, from fresh program-only builds
 (build/package/; build/package-arm64/, cross-compiled for Linux on ARM64;
-and build/package-windows/, cross-compiled with MinGW-w64):
+build/package-windows/, cross-compiled with MinGW-w64; and
+build/package-wasm/, compiled to WebAssembly for WASI):
 
   quarzel-VERSION-Linux-x86_64.tar.gz   the tree below /usr in a folder
   quarzel-VERSION-Linux-aarch64.tar.gz  of its own, for each system
   quarzel-VERSION-windows-x86_64.zip    quarzel.exe with the documents as
                                         a Windows user opens them
+  quarzel-VERSION-wasm32-wasi.wasm      the program as one WebAssembly
+                                        module, for any WASI runtime
 
 The Debian changelog and the RPM %changelog are made from NEWS.md, and
 the Debian copyright from LICENSE. Two runs from the same source give the
@@ -30,7 +33,8 @@ owner, mode and place in its archive; no path of the build folder is
 packaged; and the builds see none of the caller's environment but PATH,
 so that neither compiler flags, locale, time zone, home nor umask change
 a byte. It needs CMake, Ninja, g++, g++-aarch64-linux-gnu, MinGW-w64,
-mandoc, dpkg-dev, debhelper, rpm and bzip2.
+clang and lld with wasi-libc and the wasm32 libc++, mandoc, dpkg-dev,
+debhelper, rpm and bzip2.
 
 The output folder is made if it is missing, and nothing in it is removed:
 each package is written there under a temporary name and renamed over any
@@ -423,6 +427,15 @@ def write_zip(tree, version, epoch, out):
     return path
 
 
+def make_wasm(version, env, out):
+    """The WebAssembly module as built, which holds nothing of the build
+    folder (its toolchain file strips the debugging sections)."""
+    stage = build("package-wasm", env, below_prefix=False)
+    path = os.path.join(out, f"{NAME}-{version}-wasm32-wasi.wasm")
+    shutil.copyfile(os.path.join(stage, "bin", f"{NAME}.wasm"), path)
+    return path
+
+
 def publish(made, out):
     """Writes each package made into OUT under its own name, whole."""
     try:
@@ -467,6 +480,7 @@ def main():
             made.append(make_tgz(tree, target, version, epoch, work))
         windows_stage = build("package-windows", env, below_prefix=False)
         made.append(write_zip(windows_tree(windows_stage, version, env), version, epoch, work))
+        made.append(make_wasm(version, env, work))
         published = publish(made, out)
     print(f"SOURCE_DATE_EPOCH={epoch}")
     for path in published:
