@@ -21,7 +21,7 @@ unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall dist distcheck package setup test release asan fuzz windows arm64 wasm libcxx coverage \
+.PHONY: all build run install uninstall dist distcheck package setup test release asan fuzz windows arm64 wasm web libcxx coverage \
         install-check bench tidy clean
 
 # Plain make: the program alone, which needs only a compiler, CMake and
@@ -73,11 +73,11 @@ setup:
 
 # Every test: the static checks, the optimised build with valgrind, the
 # sanitizer build, a bounded run of each fuzz target, the Windows, ARM64,
-# WebAssembly and libc++ programs, the coverage of the program's lines and branches, and
+# WebAssembly and libc++ programs, the page in a browser, the coverage of the program's lines and branches, and
 # the installed program and its packages. setup comes first, before
 # anything is built.
 test: setup
-	$(MAKE) tidy release asan fuzz windows arm64 wasm libcxx coverage install-check distcheck
+	$(MAKE) tidy release asan fuzz windows arm64 wasm web libcxx coverage install-check distcheck
 
 # That build and every test it runs.
 release: build
@@ -112,6 +112,13 @@ wasm:
 	$(CONFIGURE) wasm
 	cmake --build --preset wasm
 	ctest --preset wasm
+
+# The page, build/web/quarzel.html, opened from disk in headless
+# Chromium and used as a person would (web/tests/browser_test.mjs).
+web:
+	$(CONFIGURE) web
+	cmake --build --preset web
+	ctest --preset web
 
 # The program built with clang++ and libc++, with its end-to-end cases.
 libcxx:
@@ -154,9 +161,12 @@ install-check:
 bench: build
 	$(CONFIGURE) wasm
 	cmake --build --preset wasm
+	$(CONFIGURE) web
+	cmake --build --preset web
 	./build/release/bench/fill_display_bench
 	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_floor \
 	  --wasm build/wasm/quarzel.wasm
+	node bench/page_bench.mjs build/web/quarzel.html "$$(command -v chromium)"
 
 # The linters, every warning an error: clang-tidy over the program's
 # sources (.clang-tidy), clang-format's layout (.clang-format) over every
@@ -165,7 +175,7 @@ bench: build
 # system headers on its standard error; that count is shown only when a
 # check fails.
 CXX_FILES = $(wildcard src/*.cpp src/*.h tests/*.h tests/unit/*.cpp tests/unit/*.h tests/streams/*.cpp \
-                       fuzz/*.cpp bench/*.cpp wasi/*.cpp)
+                       fuzz/*.cpp bench/*.cpp wasi/*.cpp web/*.cpp)
 SHELL_SCRIPTS = .ci/run $(wildcard packaging/*.sh tests/*.sh tests/*/*.sh)
 tidy:
 	$(CONFIGURE) release > /dev/null

@@ -1,12 +1,30 @@
 #!/bin/sh
 # Install what the tests need and this machine lacks: the packages of
-# tests/packages.txt. On a Debian-family system they come from apt-get,
-# as root or through sudo; elsewhere, or without the rights, this stops
-# before anything is built, with one message naming what is missing.
+# tests/packages.txt, then the page's npm packages. On a Debian-family
+# system the first come from apt-get, as root or through sudo; elsewhere,
+# or without the rights, this stops before anything is built, with one
+# message naming what is missing. The npm packages are those that
+# web/package-lock.json pins, installed by npm ci into web/node_modules
+# whenever that folder is older than the lock file.
 #
-#   setup.sh [LIST]    LIST defaults to tests/packages.txt
+#   setup.sh [LIST]    LIST defaults to tests/packages.txt; with a LIST,
+#                      only its packages are looked at
 set -eu
 list=${1:-$(dirname "$0")/packages.txt}
+web=$(dirname "$0")/../web
+
+# The page's npm packages, once the system's are there.
+npm_packages() {
+  [ $# -eq 0 ] || return 0
+  # npm writes node_modules/.package-lock.json as it installs.
+  [ -z "$(find "$web/node_modules/.package-lock.json" -newer "$web/package-lock.json" 2> /dev/null)" ] || return 0
+  if ! command -v npm > /dev/null 2>&1; then
+    echo "setup.sh: make test needs npm for the page's packages (Debian: apt-get install npm)" >&2
+    exit 1
+  fi
+  echo "installing the page's npm packages (web/package-lock.json)"
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+}
 [ -r "$list" ] || { echo "setup.sh: cannot read $list" >&2; exit 1; }
 packages=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{print $1}')
 
@@ -15,7 +33,10 @@ if command -v dpkg-query > /dev/null 2>&1 && command -v apt-get > /dev/null 2>&1
   for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "ok installed" || missing="$missing $package"
   done
-  [ -n "$missing" ] || exit 0
+  if [ -z "$missing" ]; then
+    npm_packages "$@"
+    exit 0
+  fi
   if [ "$(id -u)" -eq 0 ]; then
     run_as_root=
   elif command -v sudo > /dev/null 2>&1 && sudo -n true 2> /dev/null; then
@@ -31,6 +52,7 @@ if command -v dpkg-query > /dev/null 2>&1 && command -v apt-get > /dev/null 2>&1
   # shellcheck disable=SC2086
   if $run_as_root apt-get update &&
      DEBIAN_FRONTEND=noninteractive $run_as_root apt-get install -y --no-install-recommends $missing; then
+    npm_packages "$@"
     exit 0
   fi
   still=
@@ -58,3 +80,4 @@ sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | {
     exit 1
   fi
 }
+npm_packages "$@"

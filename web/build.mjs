@@ -1,0 +1,73 @@
+#!/usr/bin/env node
+// Builds quarzel.html, one file that holds the whole page: its script,
+// bundled by esbuild with the WebAssembly module and the example images
+// inside it, and its style, put into page.html. The same inputs give
+// the same bytes.
+//
+//   build.mjs MODULE.wasm OUT.html [NODE_MODULES]
+//
+// NODE_MODULES is the folder that npm ci filled from package-lock.json,
+// by default the one beside this script; a source release built
+// elsewhere names its checkout's.
+
+import { readFile, rename, writeFile } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [modulePath, outPath, modulesArgument] = process.argv.slice(2);
+if (modulePath === undefined || outPath === undefined || process.argv.length > 5) {
+  process.stderr.write('usage: build.mjs MODULE.wasm OUT.html [NODE_MODULES]\n');
+  process.exit(2);
+}
+const modules = resolve(modulesArgument ?? join(here, 'node_modules'));
+const esbuild = await import(pathToFileURL(join(modules, 'esbuild', 'lib', 'main.js')).href);
+
+// 'quarzel:module' is the module built for the page.
+const theModule = {
+  name: 'quarzel-module',
+  setup(build) {
+    build.onResolve({ filter: /^quarzel:module$/ }, () => ({ path: resolve(modulePath), namespace: 'file' }));
+  },
+};
+
+const bundle = await esbuild.build({
+  entryPoints: [join(here, 'main.js')],
+  bundle: true,
+  format: 'iife',
+  platform: 'browser',
+  target: 'es2022',
+  minify: true,
+  legalComments: 'inline',
+  charset: 'utf8',
+  write: false,
+  absWorkingDir: here,
+  nodePaths: [modules],
+  loader: { '.wasm': 'binary', '.txt': 'binary', '.css': 'text' },
+  plugins: [theModule],
+  logLevel: 'error',
+});
+const script = bundle.outputFiles[0].text;
+const template = await readFile(join(here, 'page.html'), 'utf8');
+const style = await readFile(join(here, 'page.css'), 'utf8');
+// The page carries the code of these packages, and so their licences.
+const bundled = [
+  ['@xterm/xterm', ['LICENSE']],
+  ['@bjorn3/browser_wasi_shim', ['LICENSE-MIT', 'LICENSE-APACHE']],
+];
+let notices = `quarzel, LICENSE:\n\n${await readFile(join(here, '..', 'LICENSE'), 'utf8')}`;
+notices += '\nThe page holds the code of these packages too:\n';
+for (const [name, files] of bundled) {
+  const { version } = JSON.parse(await readFile(join(modules, name, 'package.json'), 'utf8'));
+  for (const file of files) {
+    notices += `\n${name} ${version}, ${file}:\n\n${await readFile(join(modules, name, file), 'utf8')}`;
+  }
+}
+// A function as the replacement, so that no "$" in the script is read
+// as a pattern of replace's own; a comment cannot hold "--".
+const page = template.replace('/*STYLE*/', () => style).replace('/*SCRIPT*/', () => script)
+  .replace('<!--NOTICES-->', () => `<!--\n${notices.replaceAll('--', '- -')}-->`);
+// Written whole or not at all.
+const partial = `${outPath}.partial`;
+await writeFile(partial, page);
+await rename(partial, outPath);

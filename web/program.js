@@ -1,0 +1,120 @@
+// One run of the program: the WebAssembly module under a WASI of the
+// page's own making (browser_wasi_shim), with its standard input typed
+// by the user, its output handed to the page, and a word each time it
+// shows its image.
+
+import { ConsoleStdout, Fd, PreopenDirectory, WASI, WASIProcExit, wasi as defs } from '@bjorn3/browser_wasi_shim';
+import { asyncify } from './asyncify.js';
+
+// What the user has typed and the program has not read yet.
+export class Keyboard {
+  constructor() {
+    this.bytes = new Uint8Array(0);
+    this.ended = false;
+    this.waiters = [];
+  }
+
+  // Hands text to the program as typed input.
+  type(text) {
+    const more = new TextEncoder().encode(text);
+    const joined = new Uint8Array(this.bytes.length + more.length);
+    joined.set(this.bytes);
+    joined.set(more, this.bytes.length);
+    this.bytes = joined;
+    this.wake();
+  }
+
+  // The end of the input, as Ctrl-D on an empty line gives it.
+  end() {
+    this.ended = true;
+    this.wake();
+  }
+
+  wake() {
+    for (const resolve of this.waiters.splice(0)) {
+      resolve();
+    }
+  }
+
+  ready() {
+    return this.bytes.length > 0 || this.ended;
+  }
+
+  whenReady() {
+    return new Promise((resolve) => this.waiters.push(resolve));
+  }
+
+  take(size) {
+    const taken = this.bytes.slice(0, size);
+    this.bytes = this.bytes.slice(taken.length);
+    return taken;
+  }
+}
+
+// Standard input as the program's WASI sees it: a terminal, read as far
+// as the user has typed.
+class KeyboardFd extends Fd {
+  constructor(keyboard) {
+    super();
+    this.keyboard = keyboard;
+  }
+
+  fd_fdstat_get() {
+    return { ret: 0, fdstat: new defs.Fdstat(defs.FILETYPE_CHARACTER_DEVICE, 0) };
+  }
+
+  fd_read(size) {
+    return { ret: 0, data: this.keyboard.take(size) };
+  }
+}
+
+// The pixels of the image the program holds, read through its exports.
+function pictureOf(exports) {
+  const rows = exports.picture_rows();
+  const columns = exports.picture_columns();
+  const at = exports.picture_pixels(rows, columns);
+  const pixels = new Int32Array(exports.memory.buffer, at, rows * columns).slice();
+  return { rows, columns, pixels };
+}
+
+// Runs the compiled module once, in a folder holding `files` (a Map of
+// name to the shim's File). Resolves to the exit status.
+export async function runProgram(module, { files, keyboard, onOutput, onError, onImage }) {
+  const fds = [
+    new KeyboardFd(keyboard),
+    new ConsoleStdout((bytes) => onOutput(bytes)),
+    new ConsoleStdout((bytes) => onError(bytes)),
+    new PreopenDirectory('/', files),
+  ];
+  const wasi = new WASI(['quarzel'], [], fds, { debug: false });
+  let instance;
+  const waiting = asyncify(
+    () => instance.exports,
+    () => [instance.exports.waiting_stack_start(), instance.exports.waiting_stack_size()],
+  );
+  const plainRead = wasi.wasiImport.fd_read;
+  const imports = {
+    wasi_snapshot_preview1: {
+      ...wasi.wasiImport,
+      // Standard input waits for the user; every other read is at once.
+      fd_read: waiting.suspending((fd, ...rest) => {
+        if (fd === 0 && !keyboard.ready()) {
+          return keyboard.whenReady();
+        }
+        return plainRead(fd, ...rest);
+      }),
+    },
+    quarzel_page: { image_shown: () => onImage(pictureOf(instance.exports)) },
+  };
+  instance = await WebAssembly.instantiate(module, imports);
+  wasi.inst = instance;
+  try {
+    await waiting.run('_start');
+    return 0;
+  } catch (error) {
+    if (error instanceof WASIProcExit) {
+      return error.code;
+    }
+    throw error;
+  }
+}
