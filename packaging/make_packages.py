@@ -24,6 +24,10 @@ build/package-wasm/, compiled to WebAssembly for WASI):
                                         a Windows user opens them
   quarzel-VERSION-wasm32-wasi.wasm      the program as one WebAssembly
                                         module, for any WASI runtime
+  quarzel-VERSION.html                  the page that runs the program in
+                                        a browser (build/package-web/),
+                                        with the npm packages of
+                                        --web-modules
 
 The Debian changelog and the RPM %changelog are made from NEWS.md, and
 the Debian copyright from LICENSE. Two runs from the same source give the
@@ -58,7 +62,8 @@ import zipfile
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import ToolError, parser_with_out, read, run, run_main, tar_member, write_whole  # noqa: E402
+from published import (  # noqa: E402
+    ToolError, parser_with_out, read, run, run_main, tar_member, web_modules, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -436,6 +441,20 @@ def make_wasm(version, env, out):
     return path
 
 
+def make_page(version, env, modules, out):
+    """The page, one HTML file, bundled with the npm packages that npm ci
+    put in MODULES from web/package-lock.json."""
+    if not os.path.isdir(os.path.join(modules, "esbuild")):
+        raise ToolError(f"{modules} holds no npm packages for the page; run make setup (npm ci in web/)")
+    folder = fresh_build_folder("package-web")
+    run(["cmake", "--preset", "package-web", f"-DQUARZEL_WEB_MODULES={modules}"], cwd=ROOT, env=env,
+        stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", folder], cwd=ROOT, env=env, stdout=subprocess.DEVNULL)
+    path = os.path.join(out, f"{NAME}-{version}.html")
+    shutil.copyfile(os.path.join(folder, f"{NAME}.html"), path)
+    return path
+
+
 def publish(made, out):
     """Writes each package made into OUT under its own name, whole."""
     try:
@@ -461,6 +480,9 @@ def main():
     parser.add_argument("--source-release", metavar="TARBALL",
                         help="the source release to build the distributions' packages from, as make_dist.py made"
                              " it from this tree (default: made afresh)")
+    parser.add_argument("--web-modules", metavar="FOLDER", default=web_modules(ROOT),
+                        help="the page's npm packages, as npm ci installs them from web/package-lock.json"
+                             " (default: $QUARZEL_WEB_MODULES, else %(default)s)")
     args = parser.parse_args()
 
     os.umask(0o022)
@@ -481,6 +503,7 @@ def main():
         windows_stage = build("package-windows", env, below_prefix=False)
         made.append(write_zip(windows_tree(windows_stage, version, env), version, epoch, work))
         made.append(make_wasm(version, env, work))
+        made.append(make_page(version, env, os.path.abspath(args.web_modules), work))
         published = publish(made, out)
     print(f"SOURCE_DATE_EPOCH={epoch}")
     for path in published:

@@ -21,7 +21,7 @@ import tempfile
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import parser_with_out, read, run, run_main, write_whole  # noqa: E402
+from published import parser_with_out, read, run, run_main, web_modules, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -41,8 +41,11 @@ def main():
         [tree] = [os.path.join(unpacked, name) for name in os.listdir(unpacked)]
         # The packages are published first, all at once; the tarball only
         # once they are, so that a run that fails publishes nothing new.
+        # The page is bundled with this tree's npm packages: the release
+        # holds their lock file, not the packages.
         packages = run([sys.executable, os.path.join(tree, "packaging", "make_packages.py"), "--out", out,
-                        "--source-release", tarball], stdout=subprocess.PIPE, text=True, cwd=out).stdout.splitlines()
+                        "--source-release", tarball, "--web-modules", web_modules(ROOT)],
+                       stdout=subprocess.PIPE, text=True, cwd=out).stdout.splitlines()
         write_whole(os.path.join(out, os.path.basename(tarball)), read(tarball))
     epoch = [line for line in packages if line.startswith("SOURCE_DATE_EPOCH=")]
     names = [os.path.basename(tarball)] + [os.path.basename(line) for line in packages if line not in epoch]

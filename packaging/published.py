@@ -1,7 +1,8 @@
 """What the packaging scripts share: a file written whole into a folder of
 the user's, a file read, a tool run with its failure said in one line, a
 tar member of fixed owner and time, the --out folder of the command
-line, and the one way each script ends."""
+line, where the page's npm packages are, and the one way each script
+ends."""
 
 import argparse
 import os
@@ -64,6 +65,13 @@ def tar_member(name, epoch, mode, size=0, kind=tarfile.REGTYPE, link=""):
     info.uid = info.gid = 0
     info.uname = info.gname = "root"
     return info
+
+
+def web_modules(root):
+    """The page's npm packages, as npm ci installed them from
+    web/package-lock.json: QUARZEL_WEB_MODULES where it is set, as it is
+    for a copy of the tree that has none of its own, else the tree's own."""
+    return os.path.abspath(os.environ.get("QUARZEL_WEB_MODULES") or os.path.join(root, "web", "node_modules"))
 
 
 def parser_with_out(doc, default, what):

@@ -7,7 +7,8 @@
 # text is a Windows user's, with CR LF line ends; and the program from
 # each runs the example (the .exe under wine, where it also opens a UTF-8
 # name and an image with a byte-order mark, the ARM64 programs under
-# qemu-aarch64, the WebAssembly module under Node's WASI).
+# qemu-aarch64, the WebAssembly module under Node's WASI, and the page in
+# headless Chromium).
 # Every run of the program has a time limit and keeps a bounded amount of
 # its output.
 set -euo pipefail
@@ -23,7 +24,7 @@ status=0
 timeout 600 packaging/make_release.py --out "$dist" > "$package_log" 2>&1 || status=$?
 verdict "make package: the source release and every package built from it" "$status" cat "$package_log"
 check "SHA256SUMS lists the source tarball and every package, and they match it" \
-  sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq 12 ] && grep -q ' quarzel-$version.tar.gz\$' SHA256SUMS &&
+  sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq 13 ] && grep -q ' quarzel-$version.tar.gz\$' SHA256SUMS &&
          sha256sum --quiet -c SHA256SUMS"
 check "the source tarball holds the release in quarzel-$version/, with the time of its source" \
   sh -c "tar -xzOf '$dist/quarzel-$version.tar.gz' quarzel-$version/SOURCE_DATE_EPOCH | grep -qx '$source_epoch' &&
@@ -41,8 +42,9 @@ arm_deb=$dist/quarzel_${version}-1_arm64.deb
 arm_tgz=$dist/quarzel-$version-Linux-aarch64.tar.gz
 zip=$dist/quarzel-$version-windows-x86_64.zip
 wasm=$dist/quarzel-$version-wasm32-wasi.wasm
-packages=("$deb" "$rpm" "$srpm" "$tgz" "$arm_deb" "$arm_tgz" "$zip" "$wasm" "$dsc" "$dist/quarzel_$version.orig.tar.gz"
-          "$dist/quarzel_${version}-1.debian.tar.xz")
+page=$dist/quarzel-$version.html
+packages=("$deb" "$rpm" "$srpm" "$tgz" "$arm_deb" "$arm_tgz" "$zip" "$wasm" "$page" "$dsc"
+          "$dist/quarzel_$version.orig.tar.gz" "$dist/quarzel_${version}-1.debian.tar.xz")
 for package in "${packages[@]}"; do
   check "make package makes $(basename "$package")" [ -f "$package" ]
 done
@@ -176,6 +178,9 @@ check_session "the program from the ARM64 .tar.gz on its example, under qemu-aar
   "$unpacked/arm_tgz/quarzel-$version-Linux-aarch64/share/doc/quarzel/examples/plus.txt" qemu-aarch64
 check_session "the WebAssembly module on the example, under Node's WASI" \
   "$wasm" "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/examples/plus.txt" "$PWD/wasi/quarzel-node.mjs"
+status=0
+timeout 120 node web/tests/browser_test.mjs "$page" "$(command -v chromium)" > "$work/page.log" 2>&1 || status=$?
+verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work/page.log"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 # A new prefix reports every step it takes; only a failure matters.
 timeout 300 /usr/lib/wine/wine64 wineboot --init > "$work/wineboot.log" 2>&1 || cat "$work/wineboot.log"

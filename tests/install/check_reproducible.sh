@@ -23,7 +23,7 @@ made_packages() {
 }
 check "make package" made_packages
 mapfile -t packages < <(sed -n 's|^.*/\(quarzel[-_][^/]*\)$|\1|p' "$package_log")
-check "make package names the packages it made" [ "${#packages[@]}" -eq 10 ]
+check "make package names the packages it made" [ "${#packages[@]}" -eq 12 ]
 copy="$work/second copy"
 mkdir -p "$copy"
 copy_source "$copy"

@@ -15,10 +15,13 @@
 #                              passes when PROGRAM, run by RUNNER if
 #                              given, shows the example session on IMAGE
 # Sourced from the top of the source tree, it also makes work, a private
-# folder removed at exit, and reads version.
+# folder removed at exit, and reads version; and it names this tree's npm
+# packages for the page, so that a copy of the tree, which has none of
+# its own, builds the page with them.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 version=$(cat VERSION)
+export QUARZEL_WEB_MODULES=${QUARZEL_WEB_MODULES:-$PWD/web/node_modules}
 [ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
 # The time of the source, as make package takes it: the user's, the one
