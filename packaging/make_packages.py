@@ -11,7 +11,7 @@ from the source release (make_dist.py's tarball):
   quarzel_VERSION-1_arm64.deb           with debhelper, the second one
                                         cross-built (-a arm64)
   quarzel-VERSION-1.src.rpm,            built by rpmbuild -ba from the
-  quarzel-VERSION-1.x86_64.rpm          tarball and packaging/quarzel.rpm-recipe.in
+  quarzel-VERSION-1.x86_64.rpm          tarball and packaging/quarzel.spec.in
 
 What no standard tool makes is made here, from fresh program-only builds
 (build/package/; build/package-arm64/, cross-compiled for Linux on ARM64;
@@ -29,8 +29,8 @@ build/package-wasm/, compiled to WebAssembly for WASI):
                                         with the npm packages of
                                         --web-modules
 
-The Debian changelog and the RPM %changelog are made from NEWS.md, and
-the Debian copyright from LICENSE. Two runs from the same source give the
+The Debian changelog and the RPM %changelog are made from NEWS.md; the
+Debian copyright is packaging/debian/copyright, in DEP-5 form. Two runs from the same source give the
 same bytes: every time stamp is SOURCE_DATE_EPOCH (the user's, else a
 source release's own, else the last commit's); every member has a fixed
 owner, mode and place in its archive; no path of the build folder is
@@ -68,7 +68,6 @@ from published import (  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
 MAINTAINER = "quarzel developers <quarzel@users.noreply.invalid>"
-COPYRIGHT_HOLDER = "the quarzel developers"
 DOC = f"share/doc/{NAME}"
 
 
@@ -229,27 +228,13 @@ def debian_changelog(entries):
     return "".join(out).rstrip("\n").encode() + b"\n"
 
 
-def debian_copyright(licence):
-    body = licence.decode().split("Permission is hereby granted", 1)[1]
-    text = "Permission is hereby granted" + body
-    paragraphs = [textwrap.dedent(p).strip() for p in text.split("\n\n")]
-    formatted = "\n .\n".join("\n".join(" " + line for line in p.splitlines()) for p in paragraphs)
-    return (f"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-            f"Upstream-Name: {NAME}\n\n"
-            f"Files: *\n"
-            f"Copyright: 2026 {COPYRIGHT_HOLDER}\n"
-            f"License: Expat\n\n"
-            f"License: Expat\n{formatted}\n").encode()
-
-
 DEBIAN_REVISION = "1"
 
 
 def debian_sources(release, version, epoch, work, env):
     """The Debian source package, made by dpkg-source from the source
     release (make_dist.py's tarball as its .orig.tar.gz) and the debian/
-    folder of packaging/debian, with its changelog made from NEWS.md and
-    its copyright from LICENSE. Gives the unpacked tree, with debian/ in
+    folder of packaging/debian, with its changelog made from NEWS.md. Gives the unpacked tree, with debian/ in
     it, and the source package's files. release is the tarball, or None
     to have it made here."""
     top = os.path.join(work, "debian-source")
@@ -266,10 +251,8 @@ def debian_sources(release, version, epoch, work, env):
     tree = os.path.join(top, f"{NAME}-{version}")
     shutil.copytree(os.path.join(ROOT, "packaging", "debian"), os.path.join(tree, "debian"))
     entries = [(f"{v}-{DEBIAN_REVISION}" if v == version else v, date, items) for v, date, items in news_entries()]
-    files = {"changelog": debian_changelog(entries), "copyright": debian_copyright(read(os.path.join(ROOT, "LICENSE")))}
-    for name, data in files.items():
-        with open(os.path.join(tree, "debian", name), "wb") as f:
-            f.write(data)
+    with open(os.path.join(tree, "debian", "changelog"), "wb") as f:
+        f.write(debian_changelog(entries))
     for dirpath, _, filenames in os.walk(tree):
         for name in filenames + [""]:
             os.utime(os.path.join(dirpath, name), (epoch, epoch), follow_symlinks=False)
@@ -318,11 +301,11 @@ def rpm_changelog():
 
 def make_rpms(orig, version, epoch, out, env):
     """The RPM and its source RPM, built by rpmbuild -ba from the source
-    release and the recipe of packaging/quarzel.rpm-recipe.in. rpmbuild's own
+    release and the recipe of packaging/quarzel.spec.in. rpmbuild's own
     scripts do not quote every path, so it works in a temporary folder,
     whose name holds no blank."""
     machine = os.uname().machine
-    with open(os.path.join(ROOT, "packaging", f"{NAME}.rpm-recipe.in"), encoding="utf-8") as f:
+    with open(os.path.join(ROOT, "packaging", f"{NAME}.spec.in"), encoding="utf-8") as f:
         recipe_text = f.read()
     summary, description = package_description()
     fields = {"VERSION": version, "SUMMARY": summary[0].upper() + summary[1:], "DESCRIPTION": description,
@@ -332,8 +315,6 @@ def make_rpms(orig, version, epoch, out, env):
     with tempfile.TemporaryDirectory(prefix="quarzel-rpm-") as work:
         os.makedirs(os.path.join(work, "SOURCES"))
         shutil.copyfile(orig, os.path.join(work, "SOURCES", f"{NAME}-{version}.tar.gz"))
-        # The recipe's file name must end as RPM's tools require, or
-        # rpmlint finds no recipe in the source RPM.
         recipe = os.path.join(work, NAME + ".spec")
         with open(recipe, "w", encoding="utf-8") as f:
             f.write(recipe_text)

@@ -154,14 +154,13 @@ check "the .zip passes its own CRC test" \
 check "the .exe needs no DLL but the system's own" \
   sh -c "x86_64-w64-mingw32-objdump -p '$unpacked/zip/quarzel-$version-windows-x86_64/quarzel.exe' |
          grep 'DLL Name' | grep -viq -e kernel32 -e msvcrt && exit 1 || exit 0"
-# rpm_lint_clean PACKAGE...: rpmlint finds no error but the missing
-# signature, and no warning but those HACKING.md names with the reason
-# each stays; it shows any other.
+# rpm_lint_clean PACKAGE...: rpmlint finds nothing but what
+# packaging/quarzel.rpmlintrc waives; it shows anything else.
 rpm_lint_clean() {
-  ! { rpmlint "$@" 2> /dev/null || true; } | grep ': [EW]: ' |
-    grep -vE ': E: no-signature$|: W: no-url-tag$|: W: invalid-url Source0: |: W: invalid-license MIT$|: W: no-manual-page-for-binary quarzel$'
+  ! { rpmlint -r packaging/quarzel.rpmlintrc "$@" 2> /dev/null || true; } | grep ': [EW]: '
 }
-check "rpmlint finds nothing in the .rpm and the source RPM but what HACKING.md names" rpm_lint_clean "$rpm" "$srpm"
+check "rpmlint finds nothing in the .rpm and the source RPM but what quarzel.rpmlintrc waives" \
+  rpm_lint_clean "$rpm" "$srpm"
 
 check_session "the program from the .deb on its example" \
   "$unpacked/deb/usr/bin/quarzel" "$unpacked/deb/usr/share/doc/quarzel/examples/plus.txt"
