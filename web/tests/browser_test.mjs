@@ -327,8 +327,8 @@ await check('a broken file gives the loader\'s message, then the program\'s', as
   });
   await statusSays(page, 'The run has ended with status 1.');
   const stdout = caseFile('negative_dimension', 'expected_stdout');
-  same(await screen(page), [`${FILE_PROMPT}neg.txt`, ...rows(caseFile('negative_dimension', 'expected_stderr')),
-    ...rows(stdout.slice(FILE_PROMPT.length))], 'the terminal rows');
+  await dialogueIs(page, [`${FILE_PROMPT}neg.txt`, ...rows(caseFile('negative_dimension', 'expected_stderr')),
+    ...rows(stdout.slice(FILE_PROMPT.length))]);
 });
 
 await check('after All done. a new run starts at the first prompt, and an example chosen mid-run starts one too', async () => {
