@@ -24,29 +24,18 @@ status=0
 timeout 600 packaging/make_release.py --out "$dist" > "$package_log" 2>&1 || status=$?
 verdict "make package: the source release and every package built from it" "$status" cat "$package_log"
 check "SHA256SUMS lists the source tarball and every package, and they match it" \
-  sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq 13 ] && grep -q ' quarzel-$version.tar.gz\$' SHA256SUMS &&
-         sha256sum --quiet -c SHA256SUMS"
+  sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq $((${#release_packages[@]} + 1)) ] &&
+         grep -q ' quarzel-$version.tar.gz\$' SHA256SUMS && sha256sum --quiet -c SHA256SUMS"
 check "the source tarball holds the release in quarzel-$version/, with the time of its source" \
   sh -c "tar -xzOf '$dist/quarzel-$version.tar.gz' quarzel-$version/SOURCE_DATE_EPOCH | grep -qx '$source_epoch' &&
          ! tar -tzf '$dist/quarzel-$version.tar.gz' | grep -v '^quarzel-$version/'"
 check "the packages' time is the source's: the user's, the release's, or the last commit's" \
   grep -qx "SOURCE_DATE_EPOCH=$source_epoch" "$package_log"
-architecture=$(dpkg --print-architecture)
-machine=$(uname -m)
-deb=$dist/quarzel_${version}-1_$architecture.deb
-rpm=$dist/quarzel-$version-1.$machine.rpm
-srpm=$dist/quarzel-$version-1.src.rpm
-dsc=$dist/quarzel_${version}-1.dsc
-tgz=$dist/quarzel-$version-Linux-$machine.tar.gz
-arm_deb=$dist/quarzel_${version}-1_arm64.deb
-arm_tgz=$dist/quarzel-$version-Linux-aarch64.tar.gz
-zip=$dist/quarzel-$version-windows-x86_64.zip
-wasm=$dist/quarzel-$version-wasm32-wasi.wasm
-page=$dist/quarzel-$version.html
-packages=("$deb" "$rpm" "$srpm" "$tgz" "$arm_deb" "$arm_tgz" "$zip" "$wasm" "$page" "$dsc"
-          "$dist/quarzel_$version.orig.tar.gz" "$dist/quarzel_${version}-1.debian.tar.xz")
-for package in "${packages[@]}"; do
-  check "make package makes $(basename "$package")" [ -f "$package" ]
+deb=$dist/$deb_name rpm=$dist/$rpm_name srpm=$dist/$srpm_name dsc=$dist/$dsc_name tgz=$dist/$tgz_name
+arm_deb=$dist/$arm_deb_name arm_tgz=$dist/$arm_tgz_name zip=$dist/$zip_name wasm=$dist/$wasm_name
+page=$dist/$page_name
+for package in "${release_packages[@]}"; do
+  check "make package makes $package" [ -f "$dist/$package" ]
 done
 
 unpacked=$work/unpacked
@@ -126,7 +115,7 @@ check "the source RPM holds the source release and the recipe" \
   sh -c "rpm -qpl '$srpm' | sort | tr '\n' ' ' | grep -qx 'quarzel-$version.tar.gz quarzel.spec '"
 check "the .deb carries version $version-1" [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ]
 check "the Debian source package's original tarball is the source release" \
-  cmp -s "$dist/quarzel_$version.orig.tar.gz" "$dist/quarzel-$version.tar.gz"
+  cmp -s "$dist/$orig_name" "$dist/quarzel-$version.tar.gz"
 
 # lintian_says_nothing PACKAGE: lintian -I --pedantic names no tag at all,
 # not even a pedantic or an informative one, but those the overrides of

@@ -23,7 +23,8 @@ made_packages() {
 }
 check "make package" made_packages
 mapfile -t packages < <(sed -n 's|^.*/\(quarzel[-_][^/]*\)$|\1|p' "$package_log")
-check "make package names the packages it made" [ "${#packages[@]}" -eq 12 ]
+check "make package names the packages it made" \
+  [ "$(printf '%s\n' "${packages[@]}" | sorted)" = "$(printf '%s\n' "${release_packages[@]}" | sorted)" ]
 copy="$work/second copy"
 mkdir -p "$copy"
 copy_source "$copy"

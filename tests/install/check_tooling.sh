@@ -297,11 +297,7 @@ rm -rf "$root" "$record"
 
 # 7. make_packages.py keeps the user's files.
 epoch=$source_epoch
-packages="quarzel-1.0.0-1.x86_64.rpm quarzel-1.0.0-1.src.rpm quarzel-1.0.0-Linux-x86_64.tar.gz
-          quarzel_1.0.0-1_amd64.deb quarzel_1.0.0-1_arm64.deb quarzel-1.0.0-Linux-aarch64.tar.gz
-          quarzel-1.0.0-windows-x86_64.zip quarzel-1.0.0-wasm32-wasi.wasm quarzel-1.0.0.html quarzel_1.0.0-1.dsc quarzel_1.0.0.orig.tar.gz
-          quarzel_1.0.0-1.debian.tar.xz"
-packages=${packages//1.0.0/$version}
+packages=${release_packages[*]}
 make_packages() { SOURCE_DATE_EPOCH=$epoch timeout 600 "$@" > "$work/log" 2>&1; }
 # only_packages_added BEFORE AFTER: AFTER is BEFORE with the packages added.
 only_packages_added() {

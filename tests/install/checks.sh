@@ -24,6 +24,28 @@ version=$(cat VERSION)
 export QUARZEL_WEB_MODULES=${QUARZEL_WEB_MODULES:-$PWD/web/node_modules}
 [ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
+# What make package publishes beside the source tarball and SHA256SUMS:
+# every package, by its name in dist/, each named once here.
+architecture=$(dpkg --print-architecture 2> /dev/null || echo amd64)
+machine=$(uname -m)
+# shellcheck disable=SC2034  # read by the scripts that source this
+{
+  deb_name=quarzel_${version}-1_$architecture.deb
+  rpm_name=quarzel-$version-1.$machine.rpm
+  srpm_name=quarzel-$version-1.src.rpm
+  tgz_name=quarzel-$version-Linux-$machine.tar.gz
+  arm_deb_name=quarzel_${version}-1_arm64.deb
+  arm_tgz_name=quarzel-$version-Linux-aarch64.tar.gz
+  zip_name=quarzel-$version-windows-x86_64.zip
+  wasm_name=quarzel-$version-wasm32-wasi.wasm
+  page_name=quarzel-$version.html
+  dsc_name=quarzel_${version}-1.dsc
+  orig_name=quarzel_$version.orig.tar.gz
+  debian_name=quarzel_${version}-1.debian.tar.xz
+  release_packages=("$deb_name" "$rpm_name" "$srpm_name" "$tgz_name" "$arm_deb_name" "$arm_tgz_name" "$zip_name"
+                    "$wasm_name" "$page_name" "$dsc_name" "$orig_name" "$debian_name")
+}
+
 # The time of the source, as make package takes it: the user's, the one
 # a source release holds, or the last commit's.
 # shellcheck disable=SC2034  # read by the scripts that source this
