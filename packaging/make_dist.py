@@ -13,7 +13,8 @@ is, less what the build made.
 
 Two runs from the same commit give the same bytes, in any folder and at
 any time: the members are sorted, every time is SOURCE_DATE_EPOCH, every
-owner root, every mode 0644 or 0755 (as the file is executable or not),
+owner root, every mode 0644 or 0755 (as the file is executable or not;
+a link's 0777, as every link's is),
 and the gzip header holds no name or time. The output folder is made if
 it is missing, and only the tarball's own name is replaced there,
 through a temporary name, once it is whole.
