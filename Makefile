@@ -1,9 +1,9 @@
 # The real build is CMake's (CMakePresets.json): every preset builds in
-# build/<preset>. These are its everyday commands.
+# build/<preset>, and each target below that configures, builds and tests
+# one runs its workflow preset. Warnings fail the build where CI=true.
 
-# Warnings fail the build in CI.
-WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 FUZZ_SECONDS ?= 60
+export FUZZ_SECONDS
 # Where make install puts the program; DESTDIR is passed through. Both
 # are taken as typed, blanks, quotes and $ included: the recipes hand
 # them to the shell in single quotes, unexpanded.
@@ -12,7 +12,6 @@ PREFIX ?= /usr/local
 # build tree, so that make clean keeps it.
 INSTALL_RECORD ?= .install-record
 
-CONFIGURE = cmake -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) --preset
 # $(call literal,NAME): the variable NAME's value as it was given, as one
 # word for the shell.
 literal = '$(subst ','\'',$(value $(1)))'
@@ -21,23 +20,21 @@ unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall dist distcheck package setup test release asan fuzz windows arm64 wasm web libcxx coverage \
-        install-check bench tidy clean
+.PHONY: all build run install uninstall dist distcheck package setup test release asan fuzz windows arm64 wasm web \
+        libcxx coverage install-check bench tidy clean
 
 # Plain make: the program alone, which needs only a compiler, CMake and
 # Ninja.
 all: $(PROGRAM)
 	@echo "The program is $(PROGRAM); make run starts it, make install installs it."
 
-# The optimised program with all its tests and benchmarks.
+# The optimised program with all its tests and benchmarks, built.
 build:
-	$(CONFIGURE) release
+	cmake --preset release
 	cmake --build --preset release
 
-# The program alone: a compiler, CMake and Ninja are all it needs.
 $(PROGRAM): FORCE
-	$(CONFIGURE) program
-	cmake --build --preset program
+	cmake --workflow --preset program
 
 run: $(PROGRAM)
 	./$(PROGRAM)
@@ -63,87 +60,51 @@ distcheck:
 	timeout 1200 packaging/distcheck.sh
 
 # The source release, every package built from it (the .debs, the .rpm,
-# the Linux tarballs and the Windows .zip), and SHA256SUMS, into dist/.
+# the Linux tarballs, the Windows .zip, the WebAssembly module and the
+# page), and SHA256SUMS, into dist/.
 package:
 	packaging/make_release.py --out dist
 
-# Installs what the tests need and the machine lacks (tests/packages.txt).
+# Installs what the tests need and the machine lacks (tests/packages.txt,
+# then web/package-lock.json's npm packages).
 setup:
 	tests/setup.sh
 
 # Every test: the static checks, the optimised build with valgrind, the
 # sanitizer build, a bounded run of each fuzz target, the Windows, ARM64,
-# WebAssembly and libc++ programs, the page in a browser, the coverage of the program's lines and branches, and
-# the installed program and its packages. setup comes first, before
-# anything is built.
+# WebAssembly and libc++ programs, the page in a browser, the coverage of
+# the program's lines and branches, and the installed program and its
+# packages. setup comes first, before anything is built.
 test: setup
 	$(MAKE) tidy release asan fuzz windows arm64 wasm web libcxx coverage install-check distcheck
 
-# That build and every test it runs.
-release: build
-	ctest --preset release
-
-asan:
-	$(CONFIGURE) asan
-	cmake --build --preset asan
-	ctest --preset asan
-
-fuzz:
-	$(CONFIGURE) fuzz -DQUARZEL_FUZZ_SECONDS=$(FUZZ_SECONDS)
-	cmake --build --preset fuzz
-	ctest --preset fuzz
-
-# The Windows program, cross-compiled, with its end-to-end cases under wine.
-windows:
-	$(CONFIGURE) windows
-	cmake --build --preset windows
-	ctest --preset windows
-
-# The Linux ARM64 program, cross-compiled, with its end-to-end cases
-# under qemu-aarch64.
-arm64:
-	$(CONFIGURE) arm64
-	cmake --build --preset arm64
-	ctest --preset arm64
-
-# The program as WebAssembly for WASI, build/wasm/quarzel.wasm, with its
-# end-to-end cases under Node's WASI (wasi/quarzel-node.mjs).
-wasm:
-	$(CONFIGURE) wasm
-	cmake --build --preset wasm
-	ctest --preset wasm
-
-# The page, build/web/quarzel.html, opened from disk in headless
-# Chromium and used as a person would (web/tests/browser_test.mjs).
-web:
-	$(CONFIGURE) web
-	cmake --build --preset web
-	ctest --preset web
-
-# The program built with clang++ and libc++, with its end-to-end cases.
-libcxx:
-	$(CONFIGURE) libcxx
-	cmake --build --preset libcxx
-	ctest --preset libcxx
+# Each of these is one preset's workflow (CMakePresets.json says what
+# each builds and runs):
+# release   the optimised build and every test it runs;
+# asan      the same under AddressSanitizer and UndefinedBehaviorSanitizer;
+# fuzz      each libFuzzer target for FUZZ_SECONDS;
+# windows   the Windows program, cross-compiled, its cases under wine;
+# arm64     the Linux ARM64 program, its cases under qemu-aarch64;
+# wasm      the WebAssembly module, build/wasm/quarzel.wasm, its cases
+#           under Node's WASI;
+# web       the page, build/web/quarzel.html, in headless Chromium;
+# libcxx    the program built with clang++ and libc++, and its cases.
+release asan fuzz windows arm64 wasm web libcxx:
+	cmake --workflow --preset $@
 
 # Every test that can run in a build that counts what the program runs
-# (gcc's --coverage), then the line and branch coverage of src/, per file
-# and in total, and an HTML report, build/coverage/coverage.html. Below
-# 100 % of either it fails: a line or branch that no test can reach is
-# marked so in the source, with the reason beside it.
-COVERAGE_REPORT = gcovr --add-tracefile build/coverage/coverage.json --root .
-# Each run builds afresh, so that no count or note of an earlier build,
-# nor of an object that no target has any more, is read.
+# (gcc's --coverage), then the line and branch coverage of src/ (gcovr.cfg),
+# per file and in total, and an HTML report, build/coverage/coverage.html.
+# Below 100 % of either it fails: a line or branch that no test can reach
+# is marked so in the source, with the reason beside it. Each run builds
+# afresh, so that no count or note of an earlier build, nor of an object
+# that no target has any more, is read.
 coverage:
-	$(CONFIGURE) coverage
-	find build/coverage \( -name '*.gcda' -o -name '*.gcno' \) -delete
-	cmake --build --preset coverage --clean-first
-	ctest --preset coverage
-	gcovr --root . --object-directory build/coverage --filter src/ --json build/coverage/coverage.json
-	$(COVERAGE_REPORT)
-	$(COVERAGE_REPORT) --branches
-	$(COVERAGE_REPORT) --html-details build/coverage/coverage.html --print-summary \
-	  --fail-under-line 100 --fail-under-branch 100
+	rm -rf build/coverage
+	cmake --workflow --preset coverage
+	gcovr
+	gcovr --branches
+	gcovr --html-details build/coverage/coverage.html --print-summary --fail-under-line 100 --fail-under-branch 100
 
 # Install, run and uninstall the program without the test tools and lint
 # the manual page; make the packages and check them as a user and a
@@ -159,9 +120,9 @@ install-check:
 	timeout 600 tests/install/reprotest.sh
 
 bench: build
-	$(CONFIGURE) wasm
+	cmake --preset wasm
 	cmake --build --preset wasm
-	$(CONFIGURE) web
+	cmake --preset web
 	cmake --build --preset web
 	./build/release/bench/fill_display_bench
 	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_floor \
@@ -178,7 +139,7 @@ CXX_FILES = $(wildcard src/*.cpp src/*.h tests/*.h tests/unit/*.cpp tests/unit/*
                        fuzz/*.cpp bench/*.cpp wasi/*.cpp web/*.cpp)
 SHELL_SCRIPTS = .ci/run $(wildcard packaging/*.sh tests/*.sh tests/*/*.sh)
 tidy:
-	$(CONFIGURE) release > /dev/null
+	cmake --preset release > /dev/null
 	@echo "clang-tidy src/*.cpp"
 	@clang-tidy -p build/release --quiet --warnings-as-errors='*' src/*.cpp 2> build/release/clang-tidy.log \
 	  || { cat build/release/clang-tidy.log; exit 1; }
