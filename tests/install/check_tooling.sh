@@ -15,6 +15,10 @@
 #      tree, a run that fails, and SOURCE_DATE_EPOCH out of range;
 #   8. setup.sh when apt-get fails.
 # Every command has a time limit.
+# Each check's condition is shell code in single quotes, which expect runs
+# when its turn comes, so the variables it reads are set before it and
+# expand then: shellcheck cannot see that.
+# shellcheck disable=SC2016,SC2034
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
@@ -56,28 +60,20 @@ before=$(listed_with_sums "$victims")
 } >> "$record"
 status=0
 uninstall_from "$record" || status=$?
-name="uninstall refuses and names the record's entries that climb out or name another path, and removes the rest"
-if [ "$status" -eq 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] && [ ! -e "$root" ] &&
+expect "uninstall refuses and names the record's entries that climb out or name another path, and removes the rest" \
+  '[ "$status" -eq 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] && [ ! -e "$root" ] &&
    [ "$(grep -c "^refused, not a file this build installs: " "$work/log")" -eq 3 ] &&
-   grep -qxF "refused, not a file this build installs: $victims/thesis.txt" "$work/log"; then
-  pass "$name"
-else
-  show_log
-  fail "$name"
-fi
+   grep -qxF "refused, not a file this build installs: $victims/thesis.txt" "$work/log"' \
+  'show_log'
 
 # A record made by hand, with no DESTDIR, naming the file by its own path.
 printf 'destdir \nprefix /opt/q\nstate complete\nfile %s %s\n' "$sum" "$victims/thesis.txt" > "$work/forged"
 status=0
 uninstall_from "$work/forged" || status=$?
-name="uninstall refuses a forged record's absolute path, and removes nothing"
-if [ "$status" -eq 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] &&
-   [ "$(cat "$work/log")" = "refused, not a file this build installs: $victims/thesis.txt" ]; then
-  pass "$name"
-else
-  show_log
-  fail "$name"
-fi
+expect "uninstall refuses a forged record's absolute path, and removes nothing" \
+  '[ "$status" -eq 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] &&
+   [ "$(cat "$work/log")" = "refused, not a file this build installs: $victims/thesis.txt" ]' \
+  'show_log'
 
 # The record's own DESTDIR and PREFIX, edited so that an installed name
 # leads outside: with '..' the whole uninstall is refused.
@@ -88,15 +84,11 @@ before=$(listed_with_sums "$victims")
 sed -i "s|^prefix .*|prefix /opt/q/../../../victims|" "$record"
 status=0
 uninstall_from "$record" || status=$?
-name="uninstall refuses a record whose PREFIX climbs with '..', and removes nothing"
-if [ "$status" -ne 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] &&
-   grep -qF "make uninstall: the record's DESTDIR or PREFIX holds '..'" "$work/log" &&
-   [ -f "$root/opt/q/bin/quarzel" ]; then
-  pass "$name"
-else
-  show_log
-  fail "$name"
-fi
+expect "uninstall refuses a record whose PREFIX climbs with '..', and removes nothing" \
+  '[ "$status" -ne 0 ] && [ "$(listed_with_sums "$victims")" = "$before" ] &&
+   grep -qF "make uninstall: the record'\''s DESTDIR or PREFIX holds '\''..'\''" "$work/log" &&
+   [ -f "$root/opt/q/bin/quarzel" ]' \
+  'show_log'
 sed -i "s|^prefix .*|prefix /opt/q|" "$record"
 uninstall_from "$record" || { show_log; exit 1; }
 rm -rf "${victims:?}/bin"
@@ -110,17 +102,13 @@ ln -s "$other" "$root/opt/q/share/doc/quarzel"
 before=$(listed_with_sums "$other")
 status=0
 uninstall_from "$record" || status=$?
-name="uninstall goes through no link where the install made a folder, names it, and removes the rest"
-if [ "$status" -eq 0 ] && [ "$(listed_with_sums "$other")" = "$before" ] && [ -L "$root/opt/q/share/doc/quarzel" ] &&
+expect "uninstall goes through no link where the install made a folder, names it, and removes the rest" \
+  '[ "$status" -eq 0 ] && [ "$(listed_with_sums "$other")" = "$before" ] && [ -L "$root/opt/q/share/doc/quarzel" ] &&
    grep -qxF "left, reached through a link: $root/opt/q/share/doc/quarzel/README.md (the link is $root/opt/q/share/doc/quarzel)" \
      "$work/log" &&
    grep -qxF "left, a link where the install made a folder: $root/opt/q/share/doc/quarzel" "$work/log" &&
-   [ ! -e "$root/opt/q/bin/quarzel" ]; then
-  pass "$name"
-else
-  show_log
-  fail "$name"
-fi
+   [ ! -e "$root/opt/q/bin/quarzel" ]' \
+  'show_log'
 rm -rf "$root" "$other"
 
 # 3. Values that a shell or make would run or split, taken literally.
@@ -128,14 +116,10 @@ odd_prefix="/opt/a \`touch $work/ran-backquotes\` \$(touch $work/ran-dollar) \$(
 nothing_ran() { [ ! -e "$work/ran-backquotes" ] && [ ! -e "$work/ran-dollar" ] && [ ! -e "$work/ran-make" ]; }
 status=0
 install_to "$record" "$root" "$odd_prefix" || status=$?
-name="make install takes a PREFIX with backquotes, \$( ), \$(shell ) and quotes literally and runs nothing in it"
-if [ "$status" -eq 0 ] && [ -x "$root$odd_prefix/bin/quarzel" ] && nothing_ran &&
-   grep -qxF "prefix $odd_prefix" "$record"; then
-  pass "$name"
-else
-  show_log
-  fail "$name"
-fi
+expect "make install takes a PREFIX with backquotes, \$( ), \$(shell ) and quotes literally and runs nothing in it" \
+  '[ "$status" -eq 0 ] && [ -x "$root$odd_prefix/bin/quarzel" ] && nothing_ran &&
+   grep -qxF "prefix $odd_prefix" "$record"' \
+  'show_log'
 status=0
 uninstall_from "$record" || status=$?
 check "make uninstall removes that install, running nothing either" \
@@ -160,14 +144,10 @@ b|make install: DESTDIR and PREFIX may not hold a line end" \
   status=0
   timeout 120 packaging/install.sh install "$work/refused-record" "$build" "$root" "$value" > "$work/log" 2>&1 ||
     status=$?
-  name="install refuses $what with one line, and installs nothing"
-  if [ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "$message" ] && [ ! -e "$root" ] &&
-     [ ! -e "$work/refused-record" ]; then
-    pass "$name"
-  else
-    show_log
-    fail "$name"
-  fi
+  expect "install refuses $what with one line, and installs nothing" \
+    '[ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "$message" ] && [ ! -e "$root" ] &&
+     [ ! -e "$work/refused-record" ]' \
+    'show_log'
 done
 
 # 4. Modes under umask 077.
@@ -175,13 +155,9 @@ status=0
 (umask 077 && install_to "$record" "$root" /opt/q) || status=$?
 modes=$(find "$root" -printf '%m %y %P\n' | LC_ALL=C sort -k3)
 odd_modes=$(printf '%s\n' "$modes" | grep -v -e '^755 d ' -e '^644 f ' -e '^755 f opt/q/bin/quarzel$' || true)
-name="make install under umask 077 makes folders 0755, files 0644 and the program 0755"
-if [ "$status" -eq 0 ] && [ -z "$odd_modes" ] && [ "$(stat -c %a "$record")" = 644 ]; then
-  pass "$name"
-else
-  printf '%s\n' "$modes"
-  fail "$name"
-fi
+expect "make install under umask 077 makes folders 0755, files 0644 and the program 0755" \
+  '[ "$status" -eq 0 ] && [ -z "$odd_modes" ] && [ "$(stat -c %a "$record")" = 644 ]' \
+  'printf '\''%s\n'\'' "$modes"'
 uninstall_from "$record" || { show_log; exit 1; }
 
 # 5. The manual page names the examples where each install put them.
@@ -218,14 +194,10 @@ mkdir -p "$root/opt/q/share/doc/quarzel"
 touch "$root/opt/q/share/doc/quarzel/examples"
 status=0
 install_to "$record" "$root" /opt/q || status=$?
-name="an install that fails half-way says so, and its record names it as unfinished"
-if [ "$status" -ne 0 ] && grep -qF "make install: the install failed; the record names what was installed" "$work/log" &&
-   [ -f "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record"; then
-  pass "$name"
-else
-  show_log
-  fail "$name"
-fi
+expect "an install that fails half-way says so, and its record names it as unfinished" \
+  '[ "$status" -ne 0 ] && grep -qF "make install: the install failed; the record names what was installed" "$work/log" &&
+   [ -f "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record"' \
+  'show_log'
 rm "$root/opt/q/share/doc/quarzel/examples"
 uninstall_from "$record" || { show_log; exit 1; }
 # The folders down to share/doc/quarzel were there before the install.
@@ -254,7 +226,6 @@ PATH="$work/bin:$PATH" env --default-signal=INT setsid make -s --no-print-direct
   PREFIX=/opt/q > "$work/log" 2>&1 &
 installer=$!
 for _ in $(seq 1 3000); do
-  name="SOURCE_DATE_EPOCH=$value is refused with one line, and nothing is written"
   if [ -e "$work/copied" ] || ! kill -0 "$installer" 2> /dev/null; then break; fi
   sleep 0.01
 done
@@ -262,16 +233,11 @@ kill -INT -- "-$installer" 2> /dev/null || true
 status=0
 wait "$installer" || status=$?
 rm -f "${work:?}/bin/cmake"
-name="an interrupted install says so, and its record names what it installed"
-if [ "$status" -ne 0 ] && [ -x "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record" &&
+expect "an interrupted install says so, and its record names what it installed" \
+  '[ "$status" -ne 0 ] && [ -x "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record" &&
    grep -qxF "make install: interrupted; the record names what was installed, and make uninstall removes it" \
-     "$work/log"; then
-  pass "$name"
-else
-  echo "status $status"
-  show_log
-  fail "$name"
-fi
+     "$work/log"' \
+  'echo "status $status"; show_log'
 uninstall_from "$record" || { show_log; exit 1; }
 check "uninstall of the interrupted install leaves nothing of it" [ ! -e "$root" ]
 check "and the interrupted install left nothing in the temporary folder" temporary_folder_is_empty
@@ -285,14 +251,10 @@ two=$!
 wait "$one" || status_one=$?
 wait "$two" || status_two=$?
 whole=$(grep -c '^file ' "$record" || true)
-name="two installs at once both succeed and leave one whole record"
-if [ "$status_one" -eq 0 ] && [ "$status_two" -eq 0 ] && [ "$whole" -eq 8 ] &&
-   grep -qx "state complete" "$record" && [ -z "$(find "$(dirname "$record")" -maxdepth 1 -name 'record.*')" ]; then
-  pass "$name"
-else
-  cat "$work/one.log" "$work/two.log" "$record"
-  fail "$name"
-fi
+expect "two installs at once both succeed and leave one whole record" \
+  '[ "$status_one" -eq 0 ] && [ "$status_two" -eq 0 ] && [ "$whole" -eq 8 ] &&
+   grep -qx "state complete" "$record" && [ -z "$(find "$(dirname "$record")" -maxdepth 1 -name '\''record.*'\'')" ]' \
+  'cat "$work/one.log" "$work/two.log" "$record"'
 rm -rf "$root" "$record"
 
 # 7. make_packages.py keeps the user's files.
@@ -313,16 +275,11 @@ status=0
 make_packages packaging/make_packages.py --out "$out" || status=$?
 present=true
 for package in $packages; do [ -s "$out/$package" ] || present=false; done
-name="make_packages.py --out a folder of the user's adds the packages and keeps every other file"
-if [ "$status" -eq 0 ] && only_packages_added "$before" "$(listed_with_sums "$out")" && $present &&
+expect "make_packages.py --out a folder of the user's adds the packages and keeps every other file" \
+  '[ "$status" -eq 0 ] && only_packages_added "$before" "$(listed_with_sums "$out")" && $present &&
    ! cmp -s "$work/older.deb" "$out/quarzel_${version}-1_amd64.deb" &&
-   [ -z "$(find "$out" -name '.quarzel*')" ]; then
-  pass "$name"
-else
-  show_log
-  ls -la "$out"
-  fail "$name"
-fi
+   [ -z "$(find "$out" -name '\''.quarzel*'\'')" ]' \
+  'show_log; ls -la "$out"'
 
 # A run that fails part-way (rpmbuild missing) keeps the earlier packages.
 before=$(listed_with_sums "$out")
@@ -356,13 +313,10 @@ for value in '²' 99999999999 0 315532799 2147483648 1e9 ' 1' -1; do
   mkdir "$out"
   status=0
   SOURCE_DATE_EPOCH=$value timeout 60 packaging/make_packages.py --out "$out" > "$work/log" 2>&1 || status=$?
-  if [ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "make_packages.py: SOURCE_DATE_EPOCH='$value' $range" ] &&
-     [ -z "$(ls -A "$out")" ]; then
-    pass "$name"
-  else
-    show_log
-    fail "$name"
-  fi
+  expect "SOURCE_DATE_EPOCH=$value is refused with one line, and nothing is written" \
+    '[ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "make_packages.py: SOURCE_DATE_EPOCH='\''$value'\'' $range" ] &&
+     [ -z "$(ls -A "$out")" ]' \
+    'show_log'
 done
 
 # 8. setup.sh when apt-get fails (no mirror, or apt locked): one line of

@@ -5,6 +5,11 @@
 #   pass NAME / fail NAME      say how a check went
 #   check NAME COMMAND...      passes when the command succeeds; a command
 #                              that fails says why itself
+#   expect NAME CONDITION [SHOW]
+#                              passes when the shell code CONDITION holds,
+#                              the title and its check written together as
+#                              git's test_expect_success has them; else the
+#                              shell code SHOW, if given, says why
 #   verdict NAME STATUS [SHOW...]
 #                              passes when STATUS is 0, else shows why
 #   summary                    the closing line; fails if a check did
@@ -67,6 +72,15 @@ failed=0
 pass() { echo "ok: $1"; passed=$((passed + 1)); }
 fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
 check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+expect() {
+  local name=$1 condition=$2 show=${3:-}
+  if eval "$condition"; then
+    pass "$name"
+  else
+    [ -z "$show" ] || eval "$show"
+    fail "$name"
+  fi
+}
 # verdict NAME STATUS [SHOW...]: passes when STATUS is 0; else runs SHOW,
 # which says why, and fails.
 verdict() {

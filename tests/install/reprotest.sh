@@ -20,11 +20,9 @@ epoch=$source_epoch
 status=0
 SOURCE_DATE_EPOCH=$epoch timeout 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \
   --source-root "$work/source" 'packaging/make_release.py --out dist' 'dist/*' > "$work/log" 2>&1 || status=$?
-if [ "$status" -eq 0 ] && grep -q '^Reproduction successful' "$work/log"; then
-  grep -A 8 '^Reproduction successful' "$work/log"
-  pass "reprotest finds the packages the same bytes under every variation but user_group"
-else
-  cat "$work/log"
-  fail "reprotest finds the packages the same bytes under every variation but user_group"
-fi
+grep -A 8 '^Reproduction successful' "$work/log" || true
+# shellcheck disable=SC2016  # the condition runs in expect
+expect "reprotest finds the packages the same bytes under every variation but user_group" \
+  '[ "$status" -eq 0 ] && grep -q "^Reproduction successful" "$work/log"' 'cat "$work/log"'
+
 summary
