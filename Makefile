@@ -57,7 +57,7 @@ dist:
 # The source release unpacked, read-only, built out of tree, tested,
 # installed and uninstalled (as GNU's distcheck does).
 distcheck:
-	timeout 1200 packaging/distcheck.sh
+	packaging/distcheck.sh
 
 # The source release, every package built from it (the .debs, the .rpm,
 # the Linux tarballs, the Windows .zip, the WebAssembly module and the
@@ -76,7 +76,7 @@ setup:
 # the program's lines and branches, and the installed program and its
 # packages. setup comes first, before anything is built.
 test: setup
-	$(MAKE) tidy release asan fuzz windows arm64 wasm web libcxx coverage install-check distcheck
+	$(MAKE) tidy release asan fuzz windows arm64 wasm web libcxx coverage install-check
 
 # Each of these is one preset's workflow (CMakePresets.json says what
 # each builds and runs):
@@ -110,14 +110,11 @@ coverage:
 # the manual page; make the packages and check them as a user and a
 # distribution would; make them again elsewhere and compare; try the
 # install, uninstall, package and setup tools as a careless or hostile
-# user would; and make the packages under reprotest. Each takes under a
-# minute here; the limits leave room for a busy machine with two cores.
+# user would; make the packages under reprotest; and distcheck. Each is a
+# test of the install-check preset, with its time limit there
+# (tests/install/CMakeLists.txt).
 install-check:
-	timeout 600 tests/install/check_install.sh
-	timeout 600 tests/install/check_packages.sh
-	timeout 600 tests/install/check_reproducible.sh
-	timeout 600 tests/install/check_tooling.sh
-	timeout 600 tests/install/reprotest.sh
+	cmake --workflow --preset install-check
 
 bench: build
 	cmake --preset wasm

@@ -3,7 +3,10 @@
 # and from a copy of it in a folder of another name, with a blank in it,
 # a second later, under umask 077 with compiler flags, locale, time zone
 # and home of its own; and no packaged file holds the path of either
-# folder.
+# folder. make package from the source release gives them again; so does
+# make package in the unpacked release, with no git, down to the
+# release's SHA256SUMS; and make dist from two clones in differently
+# named folders gives the same tarball as make package did.
 # Every run of the program has a time limit and keeps a bounded amount of
 # its output.
 set -euo pipefail
