@@ -20,19 +20,16 @@ it is missing, and only the tarball's own name is replaced there,
 through a temporary name, once it is whole.
 """
 
-import gzip
-import io
 import os
 import re
 import subprocess
 import sys
-import tarfile
 
 
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import ToolError, parser_with_out, run_main, tar_member, write_whole  # noqa: E402
+from published import ToolError, folders_of, parser_with_out, run_main, tar_gz, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -128,27 +125,22 @@ def version(files):
 
 
 def tarball(files, top, epoch):
-    """The gzipped tarball of files below top/, with the epoch file."""
+    """The gzipped tarball of files below top/, with the epoch file: each
+    folder before what it holds, every name in sorted order."""
     entries = dict(files)
     entries[EPOCH_FILE] = ("100644", f"{epoch}\n".encode())
-    folders = set()
-    for path in entries:
-        parts = path.split("/")[:-1]
-        folders.update("/".join(parts[:i]) for i in range(1, len(parts) + 1))
-    data = io.BytesIO()
-    with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
-        tar.addfile(tar_member(top + "/", epoch, 0o755, kind=tarfile.DIRTYPE))
-        for name in sorted(folders | set(entries)):
-            if name in folders:
-                tar.addfile(tar_member(f"{top}/{name}/", epoch, 0o755, kind=tarfile.DIRTYPE))
-                continue
-            mode, content = entries[name]
-            if mode == "120000":
-                tar.addfile(tar_member(f"{top}/{name}", epoch, 0o777, kind=tarfile.SYMTYPE, link=content.decode()))
-                continue
-            permissions = 0o755 if mode == "100755" else 0o644
-            tar.addfile(tar_member(f"{top}/{name}", epoch, permissions, size=len(content)), io.BytesIO(content))
-    return gzip.compress(data.getvalue(), compresslevel=9, mtime=0)
+    folders = set(folders_of(entries))
+    members = []
+    for name in sorted(folders | set(entries)):
+        if name in folders:
+            members.append((f"{name}/", 0o755, None))
+            continue
+        mode, content = entries[name]
+        if mode == "120000":
+            members.append((name, 0o777, content.decode()))
+        else:
+            members.append((name, 0o755 if mode == "100755" else 0o644, content))
+    return tar_gz(top, epoch, members)
 
 
 def main():

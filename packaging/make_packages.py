@@ -46,8 +46,6 @@ file of its own name once it is whole, so that a run that fails leaves
 the packages of an earlier run as they were, and every other file alone.
 """
 
-import gzip
-import io
 import os
 import re
 import shutil
@@ -63,7 +61,7 @@ import zipfile
 # module of their own is written there.
 sys.dont_write_bytecode = True
 from published import (  # noqa: E402
-    ToolError, parser_with_out, read, run, run_main, tar_member, web_modules, write_whole)
+    ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, tar_gz, web_modules, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -156,11 +154,6 @@ def build(preset, env, below_prefix=True):
     return stage + prefix
 
 
-def gzipped(data):
-    """gzip at its best, with no name and no time in the header."""
-    return gzip.compress(data, compresslevel=9, mtime=0)
-
-
 def stripped(program, strip, env):
     """The program without its symbols, and without the sections that say
     only which compiler made it."""
@@ -204,15 +197,6 @@ def linux_tree(stage, strip, env):
     for name in sorted(os.listdir(os.path.join(stage, DOC, "examples"))):
         tree[f"{DOC}/examples/{name}"] = (read(os.path.join(stage, DOC, "examples", name)), 0o644)
     return tree
-
-
-def folders_of(paths):
-    folders = set()
-    for path in paths:
-        parts = path.split("/")[:-1]
-        for i in range(1, len(parts) + 1):
-            folders.add("/".join(parts[:i]))
-    return sorted(folders)
 
 
 def debian_changelog(entries):
@@ -344,18 +328,14 @@ def make_rpms(orig, version, epoch, out, env):
 
 
 def make_tgz(tree, target, version, epoch, out):
+    """The tree in a tarball of its own: every folder first, then every
+    file, each in sorted order."""
     top = f"{NAME}-{version}-Linux-{target.machine}"
-    data = io.BytesIO()
-    with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
-        tar.addfile(tar_member(top + "/", epoch, 0o755, kind=tarfile.DIRTYPE))
-        for folder in folders_of(tree):
-            tar.addfile(tar_member(f"{top}/{folder}/", epoch, 0o755, kind=tarfile.DIRTYPE))
-        for path in sorted(tree):
-            content, mode = tree[path]
-            tar.addfile(tar_member(f"{top}/{path}", epoch, mode, len(content)), io.BytesIO(content))
+    members = [(f"{folder}/", 0o755, None) for folder in folders_of(tree)]
+    members += [(path, tree[path][1], tree[path][0]) for path in sorted(tree)]
     tgz = os.path.join(out, f"{top}.tar.gz")
     with open(tgz, "wb") as f:
-        f.write(gzipped(data.getvalue()))
+        f.write(tar_gz(top, epoch, members))
     return tgz
 
 

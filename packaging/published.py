@@ -1,10 +1,12 @@
 """What the packaging scripts share: a file written whole into a folder of
-the user's, a file read, a tool run with its failure said in one line, a
-tar member of fixed owner and time, the --out folder of the command
-line, where the page's npm packages are, and the one way each script
-ends."""
+the user's, a file read, a tool run with its failure said in one line,
+the one deterministic tar and gzip writer (tar members of fixed owner
+and time), the --out folder of the command line, where the page's npm
+packages are, and the one way each script ends."""
 
 import argparse
+import gzip
+import io
 import os
 import subprocess
 import sys
@@ -65,6 +67,40 @@ def tar_member(name, epoch, mode, size=0, kind=tarfile.REGTYPE, link=""):
     info.uid = info.gid = 0
     info.uname = info.gname = "root"
     return info
+
+
+def gzipped(data):
+    """gzip at its best, with no name and no time in the header."""
+    return gzip.compress(data, compresslevel=9, mtime=0)
+
+
+def folders_of(paths):
+    """Every folder on the way to each of paths, as sorted relative names."""
+    folders = set()
+    for path in paths:
+        parts = path.split("/")[:-1]
+        folders.update("/".join(parts[:i]) for i in range(1, len(parts) + 1))
+    return sorted(folders)
+
+
+def tar_gz(top, epoch, members):
+    """A gzipped tar of members below the folder top/, the same bytes for
+    the same members: every one dated epoch and owned by root. members is
+    a list, in the order they are to stand, of (name, mode, content): a
+    folder where name ends with "/" (content None), a link where content
+    is a str (its target; mode 0777, as every link's is), else a file of
+    the bytes content."""
+    data = io.BytesIO()
+    with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        tar.addfile(tar_member(top + "/", epoch, 0o755, kind=tarfile.DIRTYPE))
+        for name, mode, content in members:
+            if name.endswith("/"):
+                tar.addfile(tar_member(f"{top}/{name}", epoch, mode, kind=tarfile.DIRTYPE))
+            elif isinstance(content, str):
+                tar.addfile(tar_member(f"{top}/{name}", epoch, mode, kind=tarfile.SYMTYPE, link=content))
+            else:
+                tar.addfile(tar_member(f"{top}/{name}", epoch, mode, size=len(content)), io.BytesIO(content))
+    return gzipped(data.getvalue())
 
 
 def web_modules(root):
