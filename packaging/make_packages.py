@@ -188,14 +188,20 @@ def linux_targets():
 
 
 def linux_tree(stage, strip, env):
-    tree = {
-        f"bin/{NAME}": (stripped(os.path.join(stage, "bin", NAME), strip, env), 0o755),
-        f"share/man/man1/{NAME}.1.gz": (gzipped(read(os.path.join(stage, "share/man/man1", f"{NAME}.1"))), 0o644),
-    }
-    for name in ("README.md", "NEWS.md", "LICENSE"):
-        tree[f"{DOC}/{name}"] = (read(os.path.join(stage, DOC, name)), 0o644)
-    for name in sorted(os.listdir(os.path.join(stage, DOC, "examples"))):
-        tree[f"{DOC}/examples/{name}"] = (read(os.path.join(stage, DOC, "examples", name)), 0o644)
+    """What the install put below the prefix in stage, as the packages
+    hold it: the program stripped, the manual page compressed, every
+    other file as installed."""
+    tree = {}
+    for folder, _, names in os.walk(stage):
+        for name in names:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, stage).replace(os.sep, "/")
+            if relative == f"bin/{NAME}":
+                tree[relative] = (stripped(path, strip, env), 0o755)
+            elif relative == f"share/man/man1/{NAME}.1":
+                tree[relative + ".gz"] = (gzipped(read(path)), 0o644)
+            else:
+                tree[relative] = (read(path), 0o644)
     return tree
 
 
