@@ -20,7 +20,7 @@ unexport PREFIX DESTDIR INSTALL_RECORD
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall dist distcheck package setup test release asan fuzz windows arm64 wasm web \
+.PHONY: all build run install uninstall dist distcheck package setup test check asan fuzz windows arm64 wasm web \
         libcxx coverage install-check bench tidy clean
 
 # Plain make: the program alone, which needs only a compiler, CMake and
@@ -76,11 +76,15 @@ setup:
 # the program's lines and branches, and the installed program and its
 # packages. setup comes first, before anything is built.
 test: setup
-	$(MAKE) tidy release asan fuzz windows arm64 wasm web libcxx coverage install-check
+	$(MAKE) tidy check asan fuzz windows arm64 wasm web libcxx coverage install-check
+
+# The optimised build (the release preset) and every test it runs, as
+# GNU's make check runs a package's tests.
+check:
+	cmake --workflow --preset release
 
 # Each of these is one preset's workflow (CMakePresets.json says what
 # each builds and runs):
-# release   the optimised build and every test it runs;
 # asan      the same under AddressSanitizer and UndefinedBehaviorSanitizer;
 # fuzz      each libFuzzer target for FUZZ_SECONDS;
 # windows   the Windows program, cross-compiled, its cases under wine;
@@ -89,7 +93,7 @@ test: setup
 #           under Node's WASI;
 # web       the page, build/web/quarzel.html, in headless Chromium;
 # libcxx    the program built with clang++ and libc++, and its cases.
-release asan fuzz windows arm64 wasm web libcxx:
+asan fuzz windows arm64 wasm web libcxx:
 	cmake --workflow --preset $@
 
 # Every test that can run in a build that counts what the program runs
@@ -122,7 +126,7 @@ bench: build
 	cmake --preset web
 	cmake --build --preset web
 	./build/release/bench/fill_display_bench
-	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_floor \
+	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_one_function \
 	  --wasm build/wasm/quarzel.wasm
 	node bench/page_bench.mjs build/web/quarzel.html "$$(command -v chromium)"
 

@@ -29,7 +29,7 @@ import sys
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import ToolError, folders_of, parser_with_out, run_main, tar_gz, write_whole  # noqa: E402
+from release_files import ToolError, folders_of, parser_with_out, run_main, tar_gz, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"

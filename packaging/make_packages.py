@@ -30,15 +30,18 @@ build/package-wasm/, compiled to WebAssembly for WASI):
                                         --web-modules
 
 The Debian changelog and the RPM %changelog are made from NEWS.md; the
-Debian copyright is packaging/debian/copyright, in DEP-5 form. Two runs from the same source give the
-same bytes: every time stamp is SOURCE_DATE_EPOCH (the user's, else a
-source release's own, else the last commit's); every member has a fixed
+Debian copyright is packaging/debian/copyright, in DEP-5 form. Two runs
+from the same source give the same bytes: every time stamp is
+SOURCE_DATE_EPOCH (the user's, else a source release's own, else the
+last commit's), which must be a whole number of seconds from 315532800
+(1980-01-01, the earliest a ZIP holds) to 2147483647 (2038-01-19, the
+latest an RPM header holds), or nothing is built; every member has a fixed
 owner, mode and place in its archive; no path of the build folder is
 packaged; and the builds see none of the caller's environment but PATH,
 so that neither compiler flags, locale, time zone, home nor umask change
 a byte. It needs CMake, Ninja, g++, g++-aarch64-linux-gnu, MinGW-w64,
-clang and lld with wasi-libc and the wasm32 libc++, mandoc, dpkg-dev,
-debhelper, rpm and bzip2.
+clang and lld with wasi-libc and the wasm32 libc++, binaryen, Node with
+the page's npm packages, mandoc, dpkg-dev, debhelper, rpm and bzip2.
 
 The output folder is made if it is missing, and nothing in it is removed:
 each package is written there under a temporary name and renamed over any
@@ -60,7 +63,7 @@ import zipfile
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import (  # noqa: E402
+from release_files import (  # noqa: E402
     ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, tar_gz, web_modules, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

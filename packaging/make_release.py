@@ -21,7 +21,7 @@ import tempfile
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from published import parser_with_out, read, run, run_main, web_modules, write_whole  # noqa: E402
+from release_files import parser_with_out, read, run, run_main, web_modules, write_whole  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 

@@ -1,12 +1,12 @@
-// The floor for the fill: the program's structure with nothing between
-// its parts, a record from a fixed pool for each pending position, a
-// stack of pointers to them, the same order of visits and the same
-// messages written the same way (counted, then written when the fill
-// ends), all in one function with its state in locals. The session
-// benchmark runs the program built with it beside the real one, on the
-// same input, to tell how far the real fill, spread over the stack
-// module and the image store, is from what its design allows. Nothing
-// else uses it.
+// The fill written as one function: the program's structure with nothing
+// between its parts, a record from a fixed pool for each pending
+// position, a stack of pointers to them, the same order of visits and the
+// same messages written the same way (counted, then written when the fill
+// ends), all with its state in locals. The session benchmark runs the
+// program built with it beside the real one, on the same input, to tell
+// how far the real fill, spread over the stack module and the image
+// store, is from another loop shape of the same design. Nothing else
+// uses it.
 
 #include "img_stck.h"
 
