@@ -29,13 +29,17 @@ import sys
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from release_files import ToolError, folders_of, parser_with_out, run_main, tar_gz, write_whole  # noqa: E402
+from release_files import (  # noqa: E402
+    EPOCH_FILE, ToolError, folders_of, parser_with_out, run_main, source_date_epoch, source_kind, tar_gz, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
 # What only the repository needs; everything else git tracks is released.
 REPOSITORY_ONLY = (".ci/", ".git/", ".gitattributes", ".gitignore")
-EPOCH_FILE = "SOURCE_DATE_EPOCH"
+# What the build and the tools make in the tree, which is never source:
+# the build folders, the packages, make install's record at its usual
+# place, and the page's npm packages. (.gitignore names the same for git.)
+MADE_HERE = {"build", "dist", ".install-record", "web/node_modules"}
 
 
 def git(*arguments):
@@ -52,13 +56,12 @@ def files_of_tree():
     files = {}
     for folder, subfolders, names in os.walk(ROOT):
         relative = os.path.relpath(folder, ROOT)
-        if relative == ".":
-            subfolders[:] = [f for f in subfolders if f not in ("build", "dist")]
-        subfolders[:] = sorted(f for f in subfolders if f != "__pycache__")
+        subfolders[:] = sorted(f for f in subfolders
+                               if os.path.normpath(os.path.join(relative, f)) not in MADE_HERE and f != "__pycache__")
         for name in names + [f for f in subfolders if os.path.islink(os.path.join(folder, f))]:
             path = os.path.join(folder, name)
             key = os.path.normpath(os.path.join(relative, name))
-            if key.startswith(REPOSITORY_ONLY) or key == ".git":
+            if key.startswith(REPOSITORY_ONLY) or key == ".git" or key in MADE_HERE:
                 continue
             if os.path.islink(path):
                 files[key] = ("120000", os.readlink(path).encode())
@@ -94,27 +97,11 @@ def released_files():
 
 def source():
     """The files of the release and its time. A git checkout releases its
-    last commit, at that commit's time; an unpacked source release makes
-    itself again, at the time it holds; any other copy of the source is
-    released as it is, at the time SOURCE_DATE_EPOCH gives. A time in
-    SOURCE_DATE_EPOCH comes first, as it does for the packages."""
-    given = os.environ.get("SOURCE_DATE_EPOCH", "")
-    if given and not given.isdigit():
-        raise ToolError(f"SOURCE_DATE_EPOCH={given!r} is not a whole number of seconds")
-    epoch_file = os.path.join(ROOT, EPOCH_FILE)
-    if os.path.isfile(epoch_file):
-        with open(epoch_file, encoding="utf-8") as f:
-            return files_of_tree(), int(given or f.read().strip())
-    try:
-        top = subprocess.run(["git", "-C", ROOT, "rev-parse", "--show-toplevel"], check=True, capture_output=True,
-                             text=True).stdout.strip()
-    except (OSError, subprocess.CalledProcessError):
-        top = ""
-    if top and os.path.samefile(top, ROOT):
-        return released_files(), int(given or git("log", "-1", "--format=%ct").decode().strip())
-    if given:
-        return files_of_tree(), int(given)
-    raise ToolError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time of the source")
+    last commit; an unpacked source release makes itself again; any other
+    copy of the source is released as it is. The time is the one every
+    release tool takes (release_files.source_date_epoch)."""
+    epoch = source_date_epoch(ROOT)
+    return (released_files() if source_kind(ROOT) == "checkout" else files_of_tree()), epoch
 
 
 def version(files):

@@ -64,45 +64,13 @@ import zipfile
 # module of their own is written there.
 sys.dont_write_bytecode = True
 from release_files import (  # noqa: E402
-    ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, tar_gz, web_modules, write_whole)
+    ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, source_date_epoch, tar_gz, web_modules,
+    write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
 MAINTAINER = "quarzel developers <quarzel@users.noreply.invalid>"
 DOC = f"share/doc/{NAME}"
-
-
-# SOURCE_DATE_EPOCH must fit every format: a ZIP's times start in 1980,
-# and an RPM header holds a signed 32-bit time.
-EARLIEST_EPOCH = 315532800  # 1980-01-01 00:00:00 UTC
-LATEST_EPOCH = 2**31 - 1     # 2038-01-19 03:14:07 UTC
-
-
-def source_date_epoch():
-    """The user's SOURCE_DATE_EPOCH, else, in an unpacked source release,
-    the time make dist wrote into it, else the last commit's time."""
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        value = os.environ["SOURCE_DATE_EPOCH"]
-        if not re.fullmatch(r"[0-9]+", value) or not EARLIEST_EPOCH <= int(value) <= LATEST_EPOCH:
-            raise ToolError(f"SOURCE_DATE_EPOCH={value!r} is not a whole number of seconds from "
-                            f"{EARLIEST_EPOCH} (1980-01-01) to {LATEST_EPOCH} (2038-01-19), "
-                            "the times that every package format holds")
-        return int(value)
-    # A release says its time in a file of its own; that comes first, since
-    # an unpacked release may lie inside somebody else's git checkout.
-    try:
-        with open(os.path.join(ROOT, "SOURCE_DATE_EPOCH"), encoding="utf-8") as f:
-            out = f.read().strip()
-    except OSError:
-        try:
-            out = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], check=True,
-                                 capture_output=True, text=True).stdout.strip()
-        except (OSError, subprocess.CalledProcessError):
-            out = ""
-    if not out.isdigit():
-        raise ToolError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time"
-                        " of the source")
-    return int(out)
 
 
 def project_version():
@@ -456,7 +424,7 @@ def main():
     args = parser.parse_args()
 
     os.umask(0o022)
-    epoch = source_date_epoch()
+    epoch = source_date_epoch(ROOT)
     version = project_version()
     out = os.path.abspath(args.out)
     with tempfile.TemporaryDirectory(prefix="quarzel-packages-") as work:

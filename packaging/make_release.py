@@ -21,19 +21,23 @@ import tempfile
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
-from release_files import parser_with_out, read, run, run_main, web_modules, write_whole  # noqa: E402
+from release_files import (  # noqa: E402
+    parser_with_out, read, run_main, run_own, source_date_epoch, web_modules, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def main():
     args = parser_with_out(__doc__, os.path.join(ROOT, "dist"), "the release is").parse_args()
+    # The source's time is checked before anything is made; the scripts
+    # run below check it again, alike, and each says itself why it fails.
+    source_date_epoch(ROOT)
     os.umask(0o022)
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="quarzel-release-") as work:
-        made = run([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", work],
-                   stdout=subprocess.PIPE, text=True, cwd=work).stdout.split()
+        made = run_own([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", work],
+                       stdout=subprocess.PIPE, text=True, cwd=work).stdout.split()
         tarball = os.path.join(work, os.path.basename(made[-1]))
         unpacked = os.path.join(work, "unpacked")
         with tarfile.open(tarball) as tar:
@@ -43,9 +47,9 @@ def main():
         # once they are, so that a run that fails publishes nothing new.
         # The page is bundled with this tree's npm packages: the release
         # holds their lock file, not the packages.
-        packages = run([sys.executable, os.path.join(tree, "packaging", "make_packages.py"), "--out", out,
-                        "--source-release", tarball, "--web-modules", web_modules(ROOT)],
-                       stdout=subprocess.PIPE, text=True, cwd=out).stdout.splitlines()
+        packages = run_own([sys.executable, os.path.join(tree, "packaging", "make_packages.py"), "--out", out,
+                            "--source-release", tarball, "--web-modules", web_modules(ROOT)],
+                           stdout=subprocess.PIPE, text=True, cwd=out).stdout.splitlines()
         write_whole(os.path.join(out, os.path.basename(tarball)), read(tarball))
     epoch = [line for line in packages if line.startswith("SOURCE_DATE_EPOCH=")]
     names = [os.path.basename(tarball)] + [os.path.basename(line) for line in packages if line not in epoch]

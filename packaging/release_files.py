@@ -1,13 +1,14 @@
 """What the packaging scripts share: a file written whole into a folder of
 the user's, a file read, a tool run with its failure said in one line,
 the one deterministic tar and gzip writer (tar members of fixed owner
-and time), the --out folder of the command line, where the page's npm
+and time), the one rule for the source's time, the --out folder of the command line, where the page's npm
 packages are, and the one way each script ends."""
 
 import argparse
 import gzip
 import io
 import os
+import re
 import subprocess
 import sys
 import tarfile
@@ -16,6 +17,79 @@ import tempfile
 
 class ToolError(Exception):
     """Why a packaging script cannot go on, in one line."""
+
+
+class ChildFailed(Exception):
+    """A script of ours that this one ran has failed and said why itself;
+    this one ends with its status and says nothing more."""
+
+    def __init__(self, status):
+        super().__init__(status)
+        self.status = status
+
+
+# The source's time must fit every format: a ZIP's times start in 1980,
+# and an RPM header holds a signed 32-bit time.
+EARLIEST_EPOCH = 315532800  # 1980-01-01 00:00:00 UTC
+LATEST_EPOCH = 2**31 - 1     # 2038-01-19 03:14:07 UTC
+EPOCH_FILE = "SOURCE_DATE_EPOCH"
+EPOCH_RANGE = (f"is not a whole number of seconds from {EARLIEST_EPOCH} (1980-01-01) to {LATEST_EPOCH}"
+               " (2038-01-19), the times that every package format holds")
+
+
+def checkout_top(root):
+    """Whether root is the top of a git checkout."""
+    try:
+        top = subprocess.run(["git", "-C", root, "rev-parse", "--show-toplevel"], check=True, capture_output=True,
+                             text=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return False
+    return bool(top) and os.path.samefile(top, root)
+
+
+def source_kind(root):
+    """What the source tree at root is: "release", an unpacked source
+    release, which holds its time in a file; "checkout", the top of a git
+    checkout; or "copy", any other copy of the source. A release comes
+    first, since one may be unpacked inside somebody else's checkout."""
+    if os.path.isfile(os.path.join(root, EPOCH_FILE)):
+        return "release"
+    return "checkout" if checkout_top(root) else "copy"
+
+
+def source_date_epoch(root):
+    """The time of the source at root, by the one rule of every release
+    tool: SOURCE_DATE_EPOCH where it is set; else a source release's own
+    file; else the last commit's time of a checkout. It must be ASCII
+    digits alone, from EARLIEST_EPOCH to LATEST_EPOCH, wherever it comes
+    from, or ToolError says so in one line."""
+    given = os.environ.get("SOURCE_DATE_EPOCH", "")
+    if given:
+        value, where = given, f"SOURCE_DATE_EPOCH={given!r}"
+    elif source_kind(root) == "release":
+        with open(os.path.join(root, EPOCH_FILE), encoding="utf-8", errors="replace") as f:
+            value = f.read().strip()
+        where = f"the release's {EPOCH_FILE} file holds {value!r}, which"
+    elif source_kind(root) == "checkout":
+        value = subprocess.run(["git", "-C", root, "log", "-1", "--format=%ct"], capture_output=True,
+                               text=True).stdout.strip()
+        if not value:
+            raise ToolError("this git checkout has no commit yet: set SOURCE_DATE_EPOCH to the time of the source")
+        where = f"the last commit's time {value!r}"
+    else:
+        raise ToolError("neither a git checkout nor a source release: set SOURCE_DATE_EPOCH to the time of the source")
+    if not re.fullmatch(r"[0-9]+", value, re.ASCII) or not EARLIEST_EPOCH <= int(value) <= LATEST_EPOCH:
+        raise ToolError(f"{where} {EPOCH_RANGE}")
+    return int(value)
+
+
+def run_own(command, **options):
+    """Run a script of ours, which says itself why it fails: ChildFailed
+    then carries its status, and nothing is said twice."""
+    try:
+        return subprocess.run(command, check=True, **options)
+    except subprocess.CalledProcessError as e:
+        raise ChildFailed(e.returncode)
 
 
 def run(command, **options):
@@ -128,3 +202,5 @@ def run_main(script, main):
     except ToolError as e:
         print(f"{script}: {e}", file=sys.stderr)
         sys.exit(1)
+    except ChildFailed as e:
+        sys.exit(e.status)

@@ -306,18 +306,49 @@ check "make_packages.py --out . in the source tree adds the packages and keeps e
   "$(listed_with_sums "$tree" | grep -v ' \./build/' | grep -v -e ' \./quarzel[-_]1')" = "$before"
 [ "$status" -eq 0 ] || show_log
 
-# SOURCE_DATE_EPOCH that no package can hold.
+# SOURCE_DATE_EPOCH that no package can hold, refused alike by every
+# release tool, from the environment or from a release's own file, before
+# anything is written, in one line that no other tool restates.
 range="is not a whole number of seconds from 315532800 (1980-01-01) to 2147483647 (2038-01-19), the times that every package format holds"
-for value in '²' 99999999999 0 315532799 2147483648 1e9 ' 1' -1; do
+for value in '²' 99999999999 0 315532799 2147483648 4000000000 1e9 ' 1' -1; do
+  for tool in make_dist.py make_packages.py make_release.py; do
+    out=$work/out-$RANDOM
+    mkdir "$out"
+    status=0
+    SOURCE_DATE_EPOCH=$value timeout 60 "packaging/$tool" --out "$out" > "$work/log" 2>&1 || status=$?
+    expect "SOURCE_DATE_EPOCH=$value is refused by $tool with one line, and nothing is written" \
+      '[ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "$tool: SOURCE_DATE_EPOCH='\''$value'\'' $range" ] &&
+       [ -z "$(ls -A "$out")" ]' \
+      'show_log'
+  done
+done
+# A source release whose own time is out of range.
+release_copy=$work/release-copy
+mkdir "$release_copy"
+copy_source "$release_copy"
+echo 4000000000 > "$release_copy/SOURCE_DATE_EPOCH"
+for tool in make_dist.py make_packages.py; do
   out=$work/out-$RANDOM
   mkdir "$out"
   status=0
-  SOURCE_DATE_EPOCH=$value timeout 60 packaging/make_packages.py --out "$out" > "$work/log" 2>&1 || status=$?
-  expect "SOURCE_DATE_EPOCH=$value is refused with one line, and nothing is written" \
-    '[ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "make_packages.py: SOURCE_DATE_EPOCH='\''$value'\'' $range" ] &&
-     [ -z "$(ls -A "$out")" ]' \
+  (cd "$release_copy" && env -u SOURCE_DATE_EPOCH timeout 60 "packaging/$tool" --out "$out") > "$work/log" 2>&1 ||
+    status=$?
+  expect "a release's own SOURCE_DATE_EPOCH out of range is refused by $tool with one line" \
+    '[ "$status" -eq 1 ] && [ -z "$(ls -A "$out")" ] &&
+     [ "$(cat "$work/log")" = "$tool: the release'\''s SOURCE_DATE_EPOCH file holds '\''4000000000'\'', which $range" ]' \
     'show_log'
 done
+# A checkout with no commit yet has no time of its own.
+rm -f "$release_copy/SOURCE_DATE_EPOCH"
+git -C "$release_copy" init -q
+status=0
+(cd "$release_copy" && env -u SOURCE_DATE_EPOCH timeout 60 packaging/make_dist.py --out "$work/out-none") > "$work/log" 2>&1 ||
+  status=$?
+expect "make dist in a checkout with no commit says so in one line" \
+  '[ "$status" -eq 1 ] && [ ! -e "$work/out-none" ] &&
+   [ "$(cat "$work/log")" = "make_dist.py: this git checkout has no commit yet: set SOURCE_DATE_EPOCH to the time of the source" ]' \
+  'show_log'
+rm -rf "${release_copy:?}"
 
 # 8. setup.sh when apt-get fails (no mirror, or apt locked): one line of
 # its own after apt-get's.
