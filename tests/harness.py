@@ -118,8 +118,9 @@ def uniform_image(folder, name, rows, cols, pixel="0"):
     return path
 
 
-def peak_memory_kib(command, stdin_path, on_output=None, timeout=600):
-    """Run command on the file stdin_path; give (status, peak resident KiB).
+def peak_memory_kib(command, stdin_path, on_output=None, timeout=600, cwd=None):
+    """Run command on the file stdin_path, in the folder cwd if given; give
+    (status, peak resident KiB).
 
     GNU time measures the peak of the command alone: a child forked from
     this script would count the script's own memory too. on_output, if
@@ -127,7 +128,7 @@ def peak_memory_kib(command, stdin_path, on_output=None, timeout=600):
     """
     with tempfile.NamedTemporaryFile(suffix=".rss") as measured, open(stdin_path, "rb") as stdin:
         child = subprocess.Popen([GNU_TIME, "-f", "%M", "-o", measured.name] + list(command), stdin=stdin,
-                                 stdout=subprocess.PIPE if on_output else subprocess.DEVNULL)
+                                 stdout=subprocess.PIPE if on_output else subprocess.DEVNULL, cwd=cwd)
         if on_output:
             for chunk in iter(lambda: child.stdout.read(1 << 20), b""):
                 on_output(chunk)

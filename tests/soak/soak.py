@@ -39,8 +39,13 @@ HEAP_SHORT = 100
 HEAP_LONG = 2000
 
 
+# The session runs in the image's folder and types the image's plain name,
+# since a name typed is one word and the folder's path may hold a blank.
+IMAGE = "soak.txt"
+
+
 def write_session(folder, requests, seed):
-    image = os.path.join(folder, "soak.txt")
+    image = os.path.join(folder, IMAGE)
     rng = random.Random(seed)
     with open(image, "w") as f:
         f.write("100 100\n")
@@ -48,7 +53,7 @@ def write_session(folder, requests, seed):
             f.write("".join(rng.choice("0000001") for _ in range(100)) + "\n")
     script = os.path.join(folder, f"session-{requests}.in")
     with open(script, "w") as f:
-        f.write(image + "\n")
+        f.write(IMAGE + "\n")
         for i in range(requests):
             kind = i % 10
             if kind == 0:
@@ -72,7 +77,7 @@ def session_peak_kib(program, script):
         seen["bytes"] += len(chunk)
         seen["tail"] = (seen["tail"] + chunk)[-len(DONE):]
 
-    status, peak = peak_memory_kib([program], script, on_output=follow)
+    status, peak = peak_memory_kib([program], script, on_output=follow, cwd=os.path.dirname(script))
     if status != 0 or seen["tail"] != DONE or peak is None:
         raise Failure(f"{script}: exit status {status}, output ends with {seen['tail']!r}")
     print(f"{os.path.basename(script)}: {seen['bytes']} bytes of output, peak memory {peak} KiB")
@@ -84,7 +89,7 @@ def heap_usage(valgrind, program, script, folder):
     log = os.path.join(folder, "memcheck.log")
     with open(script, "rb") as stdin:
         done = subprocess.run([valgrind, "--tool=memcheck", f"--log-file={log}", program], stdin=stdin,
-                              stdout=subprocess.DEVNULL, timeout=600)
+                              stdout=subprocess.DEVNULL, timeout=600, cwd=folder)
     with open(log) as f:
         found = re.search(r"total heap usage: ([0-9,]+) allocs, [0-9,]+ frees, ([0-9,]+) bytes allocated", f.read())
     if done.returncode != 0 or not found:
@@ -103,6 +108,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3, help="runs of each session; the smallest peak counts")
     parser.add_argument("--seed", type=int, default=7)
     args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
     with tempfile.TemporaryDirectory() as folder:
         heap_short = heap_usage(args.valgrind, args.program, write_session(folder, HEAP_SHORT, args.seed), folder)
         heap_long = heap_usage(args.valgrind, args.program, write_session(folder, HEAP_LONG, args.seed), folder)
