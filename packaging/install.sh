@@ -51,6 +51,16 @@ installable() {
   } | while IFS= read -r file; do printf '%s\n' "${1%/}$file"; done | LC_ALL=C sort
 }
 
+# destdir_as_taken DESTDIR and prefix_as_taken PREFIX: the values as
+# install records them, and so as uninstall compares the ones it is
+# given: a relative DESTDIR taken from the current folder, and a PREFIX
+# with no slash at the end, but for "/" itself.
+destdir_as_taken() { case $1 in /* | '') printf '%s\n' "$1" ;; *) printf '%s\n' "$(pwd)/$1" ;; esac; }
+prefix_as_taken() {
+  stripped=$(printf '%s\n' "$1" | sed 's|//*$||')
+  printf '%s\n' "${stripped:-/}"
+}
+
 # has_dot_dot PATH: whether a component of PATH is '..'.
 has_dot_dot() { case /$1/ in */../*) return 0 ;; *) return 1 ;; esac; }
 
@@ -80,11 +90,9 @@ install_files() {
   build=$1 destdir=$2 prefix=$3
   case $destdir$prefix in *"$newline"*) fail "DESTDIR and PREFIX may not hold a line end" ;; esac
   case $prefix in /*) ;; *) fail "PREFIX must be an absolute path: $prefix" ;; esac
-  case $destdir in /* | '') ;; *) destdir=$(pwd)/$destdir ;; esac
+  destdir=$(destdir_as_taken "$destdir")
   if has_dot_dot "$destdir" || has_dot_dot "$prefix"; then fail "DESTDIR and PREFIX may not hold '..'"; fi
-  # No slash at the end, but for the prefix "/" itself.
-  prefix=$(printf '%s\n' "$prefix" | sed 's|//*$||')
-  [ -n "$prefix" ] || prefix=/
+  prefix=$(prefix_as_taken "$prefix")
   base=$destdir${prefix%/}
 
   stage=$(mktemp -d)
@@ -145,8 +153,8 @@ uninstall_files() {
   while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || usage "install.sh uninstall RECORD [--destdir DESTDIR] [--prefix PREFIX]"
     case $1 in
-      --destdir) [ "$2" = "$destdir" ] || fail "the last install was made with DESTDIR='$destdir' and PREFIX='$prefix', not DESTDIR='$2'; give those, or neither"; shift 2 ;;
-      --prefix) [ "$2" = "$prefix" ] || fail "the last install was made with DESTDIR='$destdir' and PREFIX='$prefix', not PREFIX='$2'; give those, or neither"; shift 2 ;;
+      --destdir) [ "$(destdir_as_taken "$2")" = "$destdir" ] || fail "the last install was made with DESTDIR='$destdir' and PREFIX='$prefix', not DESTDIR='$2'; give those, or neither"; shift 2 ;;
+      --prefix) [ "$(prefix_as_taken "$2")" = "$prefix" ] || fail "the last install was made with DESTDIR='$destdir' and PREFIX='$prefix', not PREFIX='$2'; give those, or neither"; shift 2 ;;
       *) usage "install.sh uninstall RECORD [--destdir DESTDIR] [--prefix PREFIX]" ;;
     esac
   done

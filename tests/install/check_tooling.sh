@@ -5,7 +5,8 @@
 #      by an absolute path, through '..', or with a PREFIX that climbs;
 #   2. uninstall after an installed folder was swapped for a link;
 #   3. PREFIX and DESTDIR with backquotes, $( ), quotes, a leading '-' and
-#      a line end, taken literally or refused;
+#      a line end, taken literally or refused; and given to uninstall
+#      again as install took them;
 #   4. make install under umask 077;
 #   5. the manual page after a second install elsewhere, after a plain
 #      cmake --install --prefix, and its example run as printed, from a
@@ -149,6 +150,17 @@ b|make install: DESTDIR and PREFIX may not hold a line end" \
      [ ! -e "$work/refused-record" ]' \
     'show_log'
 done
+
+# Uninstall takes the words install took, compared as install took them:
+# a relative DESTDIR, and a PREFIX with a slash at its end.
+status=0
+(cd "$work" && timeout 300 "$repo/packaging/install.sh" install "$work/words-record" "$repo/$build" stage /opt/q/ &&
+   timeout 120 "$repo/packaging/install.sh" uninstall "$work/words-record" --destdir stage --prefix /opt/q/) \
+  > "$work/log" 2>&1 || status=$?
+expect "uninstall takes the relative DESTDIR and the PREFIX with a slash at its end that install took" \
+  '[ "$status" -eq 0 ] && [ ! -e "$work/stage/opt/q/bin/quarzel" ] && [ ! -e "$work/words-record" ]' \
+  'show_log'
+rm -rf "${work:?}/stage"
 
 # 4. Modes under umask 077.
 status=0
