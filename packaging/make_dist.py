@@ -30,7 +30,8 @@ import sys
 # module of their own is written there.
 sys.dont_write_bytecode = True
 from release_files import (  # noqa: E402
-    EPOCH_FILE, ToolError, folders_of, parser_with_out, run_main, source_date_epoch, source_kind, tar_gz, write_whole)
+    EPOCH_FILE, ToolError, folders_of, parser_with_out, run_main, source_date_epoch, source_kind, tar_gz, withdraw_sums,
+    write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -139,6 +140,7 @@ def main():
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     target = os.path.join(out, f"{top}.tar.gz")
+    withdraw_sums(out)
     write_whole(target, data)
     print(os.path.relpath(target, os.getcwd()))
     return 0

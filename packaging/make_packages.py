@@ -65,7 +65,7 @@ import zipfile
 sys.dont_write_bytecode = True
 from release_files import (  # noqa: E402
     ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, source_date_epoch, tar_gz, web_modules,
-    write_whole)
+    withdraw_sums, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -399,6 +399,7 @@ def publish(made, out):
         os.makedirs(out, exist_ok=True)
     except OSError as e:
         raise ToolError(f"cannot make the output folder {out}: {e.strerror}")
+    withdraw_sums(out)
     published = []
     for path in made:
         published.append(os.path.join(out, os.path.basename(path)))

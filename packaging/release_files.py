@@ -9,10 +9,12 @@ import gzip
 import io
 import os
 import re
+import signal
 import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 
 
 class ToolError(Exception):
@@ -83,29 +85,110 @@ def source_date_epoch(root):
     return int(value)
 
 
+class Interrupted(Exception):
+    """INT or TERM came: the tool ends with 128 and the signal's number."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.status = 128 + signum
+
+
+# The children running now, each the leader of a process group of its
+# own, which an interrupt is passed on to.
+_children = []
+
+
+def _wait_for_group(child):
+    """Wait for the child, then until no process of its group is left:
+    its own children, which a build spawns, would write on into a
+    temporary folder about to be removed. After 30 s they are killed."""
+    child.wait()
+    for _ in range(600):
+        try:
+            os.killpg(child.pid, 0)
+        except OSError:
+            return
+        time.sleep(0.05)
+    try:
+        os.killpg(child.pid, signal.SIGKILL)
+    except OSError:
+        pass
+
+
+def _interrupt(signum, _frame):
+    # One interrupt is enough: the rest of the way out is cleaning up,
+    # which a second one must not cut short. The children are waited for
+    # where they were started (_call), not here: a handler may run inside
+    # Popen's own wait.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    for child in _children:
+        try:
+            os.killpg(child.pid, signum)
+        except OSError:
+            pass
+    raise Interrupted(signum)
+
+
+def _call(command, **options):
+    """subprocess.run(command, **options) without check, with the child
+    in a process group of its own that an interrupt reaches whole (the
+    terminal's Ctrl-C reaches this process, which passes it on), and with
+    no standard input unless one is given. Gives a CompletedProcess."""
+    stdin_data = options.pop("input", None)
+    if stdin_data is not None:
+        options["stdin"] = subprocess.PIPE
+    options.setdefault("stdin", subprocess.DEVNULL)
+    if options.pop("capture_output", False):
+        options["stdout"] = options["stderr"] = subprocess.PIPE
+    child = subprocess.Popen(command, process_group=0, **options)
+    _children.append(child)
+    try:
+        out, err = child.communicate(stdin_data)
+    except BaseException:
+        _wait_for_group(child)
+        raise
+    finally:
+        _children.remove(child)
+    return subprocess.CompletedProcess(command, child.returncode, out, err)
+
+
 def run_own(command, **options):
     """Run a script of ours, which says itself why it fails: ChildFailed
     then carries its status, and nothing is said twice."""
-    try:
-        return subprocess.run(command, check=True, **options)
-    except subprocess.CalledProcessError as e:
-        raise ChildFailed(e.returncode)
+    done = _call(command, **options)
+    if done.returncode != 0:
+        raise ChildFailed(done.returncode)
+    return done
 
 
 def run(command, **options):
-    """subprocess.run that raises ToolError when the tool is missing or fails."""
+    """Run a tool; ToolError when it is missing or fails."""
     try:
-        return subprocess.run(command, check=True, **options)
+        done = _call(command, **options)
     except FileNotFoundError:
         raise ToolError(f"{command[0]}: not found; tests/packages.txt names what the packaging needs")
-    except subprocess.CalledProcessError as e:
-        raise ToolError(f"{' '.join(command)} failed with status {e.returncode}")
+    if done.returncode != 0:
+        raise ToolError(f"{' '.join(command)} failed with status {done.returncode}")
+    return done
 
 
 def read(path):
     """The bytes of the file at path."""
     with open(path, "rb") as f:
         return f.read()
+
+
+def withdraw_sums(out):
+    """Remove out/SHA256SUMS before anything there is replaced: a release
+    folder holds a whole release that its SHA256SUMS lists, or no
+    SHA256SUMS at all. A SHA256SUMS that is no plain file is refused."""
+    sums = os.path.join(out, "SHA256SUMS")
+    if not os.path.lexists(sums):
+        return
+    if os.path.islink(sums) or not os.path.isfile(sums):
+        raise ToolError(f"{sums} is there and is no file of ours: it is left as it is")
+    os.unlink(sums)
 
 
 def write_whole(path, data):
@@ -116,7 +199,10 @@ def write_whole(path, data):
     if os.path.lexists(path) and (os.path.islink(path) or not os.path.isfile(path)):
         raise ToolError(f"{path} is there and is no file of ours: it is left as it is")
     folder, name = os.path.split(path)
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.")
+    try:
+        handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.")
+    except OSError as e:
+        raise ToolError(f"cannot write {path}: {e.strerror}")
     try:
         with os.fdopen(handle, "wb") as f:
             f.write(data)
@@ -124,6 +210,9 @@ def write_whole(path, data):
             os.fsync(f.fileno())
         os.chmod(temporary, 0o644)
         os.replace(temporary, path)
+    except OSError as e:
+        os.unlink(temporary)
+        raise ToolError(f"cannot write {path}: {e.strerror}")
     except BaseException:
         os.unlink(temporary)
         raise
@@ -195,12 +284,24 @@ def parser_with_out(doc, default, what):
 
 
 def run_main(script, main):
-    """Run a script's main and exit with its status, or, when it raises
-    ToolError, with status 1 after one line naming the script and why."""
+    """Run a script's main and exit with its status: on ToolError or an
+    OSError, with status 1 after one line naming the script and why; when
+    a script of ours that it ran failed, with that one's status, saying
+    nothing more; on INT or TERM, with 130 or 143 after one line."""
+    signal.signal(signal.SIGINT, _interrupt)
+    signal.signal(signal.SIGTERM, _interrupt)
     try:
         sys.exit(main())
     except ToolError as e:
         print(f"{script}: {e}", file=sys.stderr)
         sys.exit(1)
+    except OSError as e:
+        where = e.filename if e.filename is not None else "a file"
+        print(f"{script}: {where}: {e.strerror or e}", file=sys.stderr)
+        sys.exit(1)
     except ChildFailed as e:
         sys.exit(e.status)
+    except (Interrupted, KeyboardInterrupt) as e:
+        status = e.status if isinstance(e, Interrupted) else 130
+        print(f"{script}: interrupted; what was made is removed", file=sys.stderr)
+        sys.exit(status)
