@@ -93,6 +93,9 @@ class Interrupted(Exception):
         self.status = 128 + signum
 
 
+# Set for a script run by another of ours, which says the interrupt.
+OWN_CHILD = "QUARZEL_RELEASE_CHILD"
+
 # The children running now, each the leader of a process group of its
 # own, which an interrupt is passed on to.
 _children = []
@@ -155,7 +158,9 @@ def _call(command, **options):
 
 def run_own(command, **options):
     """Run a script of ours, which says itself why it fails: ChildFailed
-    then carries its status, and nothing is said twice."""
+    then carries its status, and nothing is said twice. Interrupted, it
+    leaves the one line to this script (OWN_CHILD)."""
+    options["env"] = dict(options.get("env") or os.environ, **{OWN_CHILD: "1"})
     done = _call(command, **options)
     if done.returncode != 0:
         raise ChildFailed(done.returncode)
@@ -303,5 +308,6 @@ def run_main(script, main):
         sys.exit(e.status)
     except (Interrupted, KeyboardInterrupt) as e:
         status = e.status if isinstance(e, Interrupted) else 130
-        print(f"{script}: interrupted; what was made is removed", file=sys.stderr)
+        if not os.environ.get(OWN_CHILD):
+            print(f"{script}: interrupted; what was made is removed", file=sys.stderr)
         sys.exit(status)
