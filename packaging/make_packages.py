@@ -64,8 +64,8 @@ import zipfile
 # module of their own is written there.
 sys.dont_write_bytecode = True
 from release_files import (  # noqa: E402
-    ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, source_date_epoch, tar_gz, web_modules,
-    withdraw_sums, write_whole)
+    ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, run_own, source_date_epoch, tar_gz,
+    web_modules, withdraw_sums, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -202,8 +202,8 @@ def debian_sources(release, version, epoch, work, env):
     os.makedirs(top)
     orig = os.path.join(top, f"{NAME}_{version}.orig.tar.gz")
     if release is None:
-        run([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", top], env=env,
-            stdout=subprocess.DEVNULL)
+        run_own([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", top], env=env,
+                stdout=subprocess.DEVNULL)
         os.rename(os.path.join(top, f"{NAME}-{version}.tar.gz"), orig)
     else:
         shutil.copyfile(release, orig)
