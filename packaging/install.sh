@@ -105,6 +105,10 @@ install_files() {
   # A dry run into a folder of its own gives the very files the install
   # writes, and so their sums and the folders it must make.
   DESTDIR=$stage cmake --install "$build" --prefix "$prefix" > /dev/null
+  # The install holds files alone: a link of the source, wherever it
+  # points, is never installed.
+  link=$(cd "$stage" && find . -type l | sed 's|^\.||' | LC_ALL=C sort | head -n 1)
+  [ -z "$link" ] || fail "the build would install $link as a link; only files are installed"
   files=$(cd "$stage" && find . -type f | sed 's|^\.||' | LC_ALL=C sort)
   expected=$(installable "$prefix")
   [ "$files" = "$expected" ] ||

@@ -112,6 +112,20 @@ def version(files):
     return found.group(1)
 
 
+def refuse_links_out(files):
+    """Every link released must point inside the tree, by a relative
+    path: one that is absolute, or climbs out, would put the packager's
+    own files, or a link to them, in the release. ToolError names the
+    first such link."""
+    for name, (mode, content) in sorted(files.items()):
+        if mode != "120000":
+            continue
+        target = content.decode(errors="replace")
+        inside = os.path.normpath(os.path.join(os.path.dirname(name), target))
+        if os.path.isabs(target) or inside == ".." or inside.startswith("../"):
+            raise ToolError(f"{name} is a link to {target}, outside the source tree; the release holds no such link")
+
+
 def tarball(files, top, epoch):
     """The gzipped tarball of files below top/, with the epoch file: each
     folder before what it holds, every name in sorted order."""
@@ -135,6 +149,7 @@ def main():
     args = parser_with_out(__doc__, os.path.join(ROOT, "dist"), "the tarball is").parse_args()
     os.umask(0o022)
     files, epoch = source()
+    refuse_links_out(files)
     top = f"{NAME}-{version(files)}"
     data = tarball(files, top, epoch)
     out = os.path.abspath(args.out)

@@ -158,10 +158,21 @@ def linux_targets():
             LinuxTarget("package-arm64", "aarch64-linux-gnu-strip", "arm64", "aarch64", "/usr/aarch64-linux-gnu/lib")]
 
 
+def files_only(stage):
+    """Refuse a staged install that holds a link: a package holds files
+    alone, and reading a link would package what it points at."""
+    for folder, _, names in os.walk(stage):
+        for name in names:
+            if os.path.islink(os.path.join(folder, name)):
+                raise ToolError(f"the install would hold {os.path.relpath(os.path.join(folder, name), stage)}"
+                                " as a link; a package holds files alone")
+
+
 def linux_tree(stage, strip, env):
     """What the install put below the prefix in stage, as the packages
     hold it: the program stripped, the manual page compressed, every
     other file as installed."""
+    files_only(stage)
     tree = {}
     for folder, _, names in os.walk(stage):
         for name in names:
@@ -263,8 +274,9 @@ def rpm_changelog():
 def make_rpms(orig, version, epoch, out, env):
     """The RPM and its source RPM, built by rpmbuild -ba from the source
     release and the recipe of packaging/quarzel.spec.in. rpmbuild's own
-    scripts do not quote every path, so it works in a temporary folder,
-    whose name holds no blank."""
+    scripts do not quote every path, so it works in a temporary folder
+    whose path holds nothing a shell would split or expand: below TMPDIR
+    where TMPDIR's path is plain, else below /tmp."""
     machine = os.uname().machine
     with open(os.path.join(ROOT, "packaging", f"{NAME}.spec.in"), encoding="utf-8") as f:
         recipe_text = f.read()
@@ -273,7 +285,8 @@ def make_rpms(orig, version, epoch, out, env):
               "CHANGELOG": rpm_changelog()}
     for key, value in fields.items():
         recipe_text = recipe_text.replace(f"@{key}@", value)
-    with tempfile.TemporaryDirectory(prefix="quarzel-rpm-") as work:
+    plain = re.fullmatch(r"[A-Za-z0-9/._-]+", tempfile.gettempdir())
+    with tempfile.TemporaryDirectory(prefix="quarzel-rpm-", dir=None if plain else "/tmp") as work:
         os.makedirs(os.path.join(work, "SOURCES"))
         shutil.copyfile(orig, os.path.join(work, "SOURCES", f"{NAME}-{version}.tar.gz"))
         recipe = os.path.join(work, NAME + ".spec")
@@ -331,6 +344,7 @@ def windows_tree(windows_stage, version, env):
     """The Windows program, and every text beside it as a Windows user
     opens it: a .txt name and CR LF line ends. The README is the Windows
     user's own; the manual is the Windows build's, rendered as text."""
+    files_only(windows_stage)
     program = os.path.join(windows_stage, "bin", f"{NAME}.exe")
     manual = manual_as_text(os.path.join(windows_stage, "share/man/man1", f"{NAME}.1"), version, env)
     doc = os.path.join(windows_stage, DOC)
