@@ -65,7 +65,7 @@ import zipfile
 sys.dont_write_bytecode = True
 from release_files import (  # noqa: E402
     ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, run_own, source_date_epoch, tar_gz,
-    web_modules, withdraw_sums, write_whole)
+    web_modules, withdraw_sums, work_folder, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -274,9 +274,7 @@ def rpm_changelog():
 def make_rpms(orig, version, epoch, out, env):
     """The RPM and its source RPM, built by rpmbuild -ba from the source
     release and the recipe of packaging/quarzel.spec.in. rpmbuild's own
-    scripts do not quote every path, so it works in a temporary folder
-    whose path holds nothing a shell would split or expand: below TMPDIR
-    where TMPDIR's path is plain, else below /tmp."""
+    scripts do not quote every path, so it works in a work_folder."""
     machine = os.uname().machine
     with open(os.path.join(ROOT, "packaging", f"{NAME}.spec.in"), encoding="utf-8") as f:
         recipe_text = f.read()
@@ -285,8 +283,7 @@ def make_rpms(orig, version, epoch, out, env):
               "CHANGELOG": rpm_changelog()}
     for key, value in fields.items():
         recipe_text = recipe_text.replace(f"@{key}@", value)
-    plain = re.fullmatch(r"[A-Za-z0-9/._-]+", tempfile.gettempdir())
-    with tempfile.TemporaryDirectory(prefix="quarzel-rpm-", dir=None if plain else "/tmp") as work:
+    with work_folder("quarzel-rpm-") as work:
         os.makedirs(os.path.join(work, "SOURCES"))
         shutil.copyfile(orig, os.path.join(work, "SOURCES", f"{NAME}-{version}.tar.gz"))
         recipe = os.path.join(work, NAME + ".spec")
@@ -442,7 +439,8 @@ def main():
     epoch = source_date_epoch(ROOT)
     version = project_version()
     out = os.path.abspath(args.out)
-    with tempfile.TemporaryDirectory(prefix="quarzel-packages-") as work:
+    # The Debian packages are built with make, in this folder.
+    with work_folder("quarzel-packages-") as work:
         home = os.path.join(work, "home")
         os.mkdir(home)
         env = build_environment(epoch, home)

@@ -184,6 +184,15 @@ def read(path):
         return f.read()
 
 
+def work_folder(prefix):
+    """A private temporary folder, removed when the with block ends, for
+    work that make and rpmbuild do: they split or expand a path holding a
+    blank or a '$', so it is below TMPDIR where TMPDIR's path is plain,
+    else below /tmp."""
+    plain = re.fullmatch(r"[A-Za-z0-9/._+-]+", tempfile.gettempdir())
+    return tempfile.TemporaryDirectory(prefix=prefix, dir=None if plain else "/tmp")
+
+
 def withdraw_sums(out):
     """Remove out/SHA256SUMS before anything there is replaced: a release
     folder holds a whole release that its SHA256SUMS lists, or no

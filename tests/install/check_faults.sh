@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release and install tools under faults, as a table: each row runs
 # one tool under one fault and checks the same four things:
-#   - nothing new is left in TMPDIR, which holds a blank and a '$';
+#   - nothing new is left in TMPDIR, which holds a blank and a '$' (nor in
+#     /tmp, where the tools do what make and rpmbuild cannot do there);
 #   - no traceback, and one line on standard error when the tool fails;
 #   - the output folder holds the old release whole, so that
 #     sha256sum -c SHA256SUMS accepts it, or a new one whole, or no
@@ -48,6 +49,8 @@ run_row() {
   local tmp="$temporary/t mp \$x"
   rm -rf "$temporary"
   mkdir -p "$tmp"
+  local before_tmp
+  before_tmp=$(find /tmp -maxdepth 1 -name 'quarzel-*' | LC_ALL=C sort)
   (TMPDIR=$tmp exec timeout 600 "$@") > "$work/row.out" 2> "$work/row.err" &
   pid=$!
   case $fault in
@@ -59,7 +62,9 @@ run_row() {
   wait "$pid" || status=$?
   local lines
   lines=$(wc -l < "$work/row.err")
-  expect "$title: nothing is left in TMPDIR" '[ -z "$(ls -A "$tmp")" ]' 'ls -laR "$tmp"'
+  expect "$title: nothing is left in TMPDIR, nor in /tmp" \
+    '[ -z "$(ls -A "$tmp")" ] && [ "$(find /tmp -maxdepth 1 -name "quarzel-*" | LC_ALL=C sort)" = "$before_tmp" ]' \
+    'ls -laR "$tmp"; find /tmp -maxdepth 1 -name "quarzel-*"'
   expect "$title: no traceback, and one line when it fails ($status)" \
     '! grep -q Traceback "$work/row.out" "$work/row.err" && { [ "$status" -eq 0 ] || [ "$lines" -eq 1 ]; }' \
     'cat "$work/row.err"'
@@ -118,8 +123,8 @@ for tool in make_dist.py make_release.py; do
   out="$work/out link $tool"
   fresh_out "$out"
   run_row "$tool with a link out of the tree" "$out" none "$clone/packaging/$tool" --out "$out"
-  expect "$tool refuses the link out of the tree, naming it" \
-    '[ "$(cat "$work/row.err")" = "$tool: examples/zz.txt is a link to $work/private.txt, outside the source tree; the release holds no such link" ]' \
+  expect "$tool refuses the link out of the tree, naming it, in make_dist.py's one line" \
+    '[ "$(cat "$work/row.err")" = "make_dist.py: examples/zz.txt is a link to $work/private.txt, outside the source tree; the release holds no such link" ]' \
     'cat "$work/row.err"'
 done
 status=0
