@@ -16,13 +16,12 @@ import os
 import subprocess
 import sys
 import tarfile
-import tempfile
 
 # The scripts run in source trees that must stay as they are: no compiled
 # module of their own is written there.
 sys.dont_write_bytecode = True
 from release_files import (  # noqa: E402
-    parser_with_out, read, run_main, run_own, source_date_epoch, web_modules, write_whole)
+    parser_with_out, read, run_main, run_own, source_date_epoch, web_modules, work_folder, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -35,7 +34,9 @@ def main():
     os.umask(0o022)
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
-    with tempfile.TemporaryDirectory(prefix="quarzel-release-") as work:
+    # The unpacked release is built there, by tools that take no path
+    # with a blank or a '$' (windres, make).
+    with work_folder("quarzel-release-") as work:
         made = run_own([sys.executable, os.path.join(ROOT, "packaging", "make_dist.py"), "--out", work],
                        stdout=subprocess.PIPE, text=True, cwd=work).stdout.split()
         tarball = os.path.join(work, os.path.basename(made[-1]))

@@ -186,9 +186,9 @@ def read(path):
 
 def work_folder(prefix):
     """A private temporary folder, removed when the with block ends, for
-    work that make and rpmbuild do: they split or expand a path holding a
-    blank or a '$', so it is below TMPDIR where TMPDIR's path is plain,
-    else below /tmp."""
+    work that make, rpmbuild or windres do: they split or expand a path
+    holding a blank or a '$', so it is below TMPDIR where TMPDIR's path
+    is plain, else below /tmp."""
     plain = re.fullmatch(r"[A-Za-z0-9/._+-]+", tempfile.gettempdir())
     return tempfile.TemporaryDirectory(prefix=prefix, dir=None if plain else "/tmp")
 
