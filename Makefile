@@ -5,18 +5,19 @@
 FUZZ_SECONDS ?= 60
 export FUZZ_SECONDS
 # Where make install puts the program; DESTDIR is passed through. Both
-# are taken as typed, blanks, quotes and $ included: the recipes hand
-# them to the shell in single quotes, unexpanded.
+# are taken as typed, blanks, quotes, $ and line ends included: make
+# never expands them nor writes them into a recipe, but hands them to
+# install.sh through its environment, as the literal values below.
 PREFIX ?= /usr/local
 # What the last make install installed, for make uninstall; outside the
 # build tree, so that make clean keeps it.
 INSTALL_RECORD ?= .install-record
 
-# $(call literal,NAME): the variable NAME's value as it was given, as one
-# word for the shell.
-literal = '$(subst ','\'',$(value $(1)))'
 # Kept out of the recipes' environment, where make would expand them.
 unexport PREFIX DESTDIR INSTALL_RECORD
+install uninstall: export LITERAL_PREFIX := $(value PREFIX)
+install uninstall: export LITERAL_DESTDIR := $(value DESTDIR)
+install uninstall: export LITERAL_INSTALL_RECORD := $(value INSTALL_RECORD)
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
@@ -40,15 +41,14 @@ run: $(PROGRAM)
 	./$(PROGRAM)
 
 install: $(PROGRAM)
-	packaging/install.sh install $(call literal,INSTALL_RECORD) build/program $(call literal,DESTDIR) \
-	  $(call literal,PREFIX)
+	packaging/install.sh install "$$LITERAL_INSTALL_RECORD" build/program "$$LITERAL_DESTDIR" "$$LITERAL_PREFIX"
 
 # Removes what the last make install installed, wherever that was; a
 # DESTDIR or PREFIX given here must be that install's own.
 uninstall:
-	packaging/install.sh uninstall $(call literal,INSTALL_RECORD) \
-	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir $(call literal,DESTDIR)) \
-	  $(if $(filter command line environment,$(origin PREFIX)),--prefix $(call literal,PREFIX))
+	packaging/install.sh uninstall "$$LITERAL_INSTALL_RECORD" \
+	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir "$$LITERAL_DESTDIR") \
+	  $(if $(filter command line environment,$(origin PREFIX)),--prefix "$$LITERAL_PREFIX")
 
 # The source release, dist/quarzel-VERSION.tar.gz.
 dist:

@@ -86,8 +86,17 @@ write_record() {
   mv -f -- "$new" "$record"
 }
 
+# is_record: whether RECORD, if it is there, is an install record: a
+# file whose first line names a DESTDIR, as write_record begins it. What
+# is not one, a user's file named by mistake, is never written or read.
+is_record() {
+  if [ -L "$record" ] || { [ -e "$record" ] && [ ! -f "$record" ]; }; then return 1; fi
+  [ ! -e "$record" ] || head -n 1 "$record" | grep -q '^destdir '
+}
+
 install_files() {
   build=$1 destdir=$2 prefix=$3
+  is_record || fail "INSTALL_RECORD names $record, which is no install record; nothing installed"
   case $destdir$prefix in *"$newline"*) fail "DESTDIR and PREFIX may not hold a line end" ;; esac
   case $prefix in /*) ;; *) fail "PREFIX must be an absolute path: $prefix" ;; esac
   destdir=$(destdir_as_taken "$destdir")
@@ -148,6 +157,7 @@ install_files() {
 }
 
 uninstall_files() {
+  is_record || fail "INSTALL_RECORD names $record, which is no install record; nothing removed"
   [ -f "$record" ] || fail "nothing to uninstall: no install is recorded in $record"
   if [ "$(recorded destdir | wc -l)" -ne 1 ] || [ "$(recorded prefix | wc -l)" -ne 1 ]; then
     fail "the record $record names no DESTDIR and PREFIX, or more than one; nothing removed"

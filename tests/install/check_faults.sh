@@ -27,7 +27,7 @@ repo=$(pwd)
 temporary=$work/tmp
 mkdir -p "$work/old release"
 # An earlier release in the output folder, beside a file of the user's.
-timeout 600 packaging/make_release.py --out "$work/old release" > "$work/old.log" 2>&1 ||
+timeout --foreground 600 packaging/make_release.py --out "$work/old release" > "$work/old.log" 2>&1 ||
   { cat "$work/old.log"; exit 1; }
 mounted=()
 cleanup_mounts() { for point in "${mounted[@]}"; do umount "$point" 2> /dev/null || true; done; }
@@ -51,7 +51,7 @@ run_row() {
   mkdir -p "$tmp"
   local before_tmp
   before_tmp=$(find /tmp -maxdepth 1 -name 'quarzel-*' | LC_ALL=C sort)
-  (TMPDIR=$tmp exec timeout 600 "$@") > "$work/row.out" 2> "$work/row.err" &
+  (TMPDIR=$tmp exec timeout --foreground 600 "$@") > "$work/row.out" 2> "$work/row.err" &
   pid=$!
   case $fault in
     INT@* | TERM@*)
@@ -128,8 +128,8 @@ for tool in make_dist.py make_release.py; do
     'cat "$work/row.err"'
 done
 status=0
-(cd "$clone" && timeout 300 make -s --no-print-directory > /dev/null 2>&1 &&
-   timeout 300 make -s --no-print-directory install DESTDIR="$work/link root" PREFIX=/opt/q \
+(cd "$clone" && timeout --foreground 300 make -s --no-print-directory > /dev/null 2>&1 &&
+   timeout --foreground 300 make -s --no-print-directory install DESTDIR="$work/link root" PREFIX=/opt/q \
      INSTALL_RECORD="$work/link record") > /dev/null 2> "$work/row.err" || status=$?
 expect "make install refuses the link, installs nothing and records nothing" \
   '[ "$status" -ne 0 ] && [ ! -e "$work/link root" ] && [ ! -e "$work/link record" ] &&

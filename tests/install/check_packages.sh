@@ -21,7 +21,7 @@ cd "$(dirname "$0")/../.."
 dist=$work/dist
 package_log=$work/package.log
 status=0
-timeout 600 packaging/make_release.py --out "$dist" > "$package_log" 2>&1 || status=$?
+timeout --foreground 600 packaging/make_release.py --out "$dist" > "$package_log" 2>&1 || status=$?
 verdict "make package: the source release and every package built from it" "$status" cat "$package_log"
 check "SHA256SUMS lists the source tarball and every package, and they match it" \
   sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq $((${#release_packages[@]} + 1)) ] &&
@@ -167,11 +167,11 @@ check_session "the program from the ARM64 .tar.gz on its example, under qemu-aar
 check_session "the WebAssembly module on the example, under Node's WASI" \
   "$wasm" "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/examples/plus.txt" "$PWD/wasi/quarzel-node.mjs"
 status=0
-timeout 120 node web/tests/browser_test.mjs "$page" "$(command -v chromium)" > "$work/page.log" 2>&1 || status=$?
+timeout --foreground 120 node web/tests/browser_test.mjs "$page" "$(command -v chromium)" > "$work/page.log" 2>&1 || status=$?
 verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work/page.log"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 # A new prefix reports every step it takes; only a failure matters.
-timeout 300 /usr/lib/wine/wine64 wineboot --init > "$work/wineboot.log" 2>&1 || cat "$work/wineboot.log"
+timeout --foreground 300 /usr/lib/wine/wine64 wineboot --init > "$work/wineboot.log" 2>&1 || cat "$work/wineboot.log"
 check_session "the program from the .zip on its example, under wine" "$zip_top/quarzel.exe" \
   "$zip_top/examples/plus.txt" /usr/lib/wine/wine64
 # The same example under a name in UTF-8 beyond ASCII, and saved with a

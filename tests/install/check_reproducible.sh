@@ -22,7 +22,7 @@ repo=$(pwd)
 dist=$work/dist
 package_log=$work/package.log
 made_packages() {
-  timeout 600 packaging/make_packages.py --out "$dist" > "$package_log" 2>&1 || { cat "$package_log"; return 1; }
+  timeout --foreground 600 packaging/make_packages.py --out "$dist" > "$package_log" 2>&1 || { cat "$package_log"; return 1; }
 }
 check "make package" made_packages
 mapfile -t packages < <(sed -n 's|^.*/\(quarzel[-_][^/]*\)$|\1|p' "$package_log")
@@ -38,7 +38,7 @@ status=0
 (cd "$copy" && umask 077 &&
   SOURCE_DATE_EPOCH=$epoch CFLAGS=-O0 CXXFLAGS="-O0 -fno-inline" CPPFLAGS=-DQUARZEL_FLAG LDFLAGS=-Wl,-O0 \
     LC_ALL=C.UTF-8 TZ=Pacific/Kiritimati HOME="$work/another home" \
-    timeout 600 packaging/make_packages.py --out "$copy/dist") > "$work/package2.log" 2>&1 || status=$?
+    timeout --foreground 600 packaging/make_packages.py --out "$copy/dist") > "$work/package2.log" 2>&1 || status=$?
 verdict "make package in a folder with a blank in its name, under umask 077 and another environment" "$status" \
   cat "$work/package2.log"
 same=true
@@ -53,7 +53,7 @@ check "the packages made twice, under two umasks and environments, are the same 
 # make package proper builds them from the unpacked source release, with
 # no git: the same bytes again.
 status=0
-timeout 600 packaging/make_release.py --out "$work/release" > "$work/release.log" 2>&1 || status=$?
+timeout --foreground 600 packaging/make_release.py --out "$work/release" > "$work/release.log" 2>&1 || status=$?
 verdict "make package from the source release" "$status" cat "$work/release.log"
 same=true
 for package in "${packages[@]}"; do
@@ -68,8 +68,8 @@ check "the packages built from the source release are the same bytes as those fr
 mkdir -p "$work/user"
 tar -xzf "$work/release/quarzel-$version.tar.gz" -C "$work/user"
 status=0
-(cd "$work/user/quarzel-$version" && timeout 600 make --no-print-directory install DESTDIR="$work/user-root" &&
-   timeout 600 make --no-print-directory package) > "$work/user.log" 2>&1 || status=$?
+(cd "$work/user/quarzel-$version" && timeout --foreground 600 make --no-print-directory install DESTDIR="$work/user-root" &&
+   timeout --foreground 600 make --no-print-directory package) > "$work/user.log" 2>&1 || status=$?
 verdict "make install, then make package in the unpacked source release" "$status" cat "$work/user.log"
 check "gives the same SHA256SUMS as the release it came from" \
   cmp "$work/user/quarzel-$version/dist/SHA256SUMS" "$work/release/SHA256SUMS"
@@ -80,7 +80,7 @@ if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
   for clone in "first clone" "second clone"; do
     git clone -q "$repo" "$work/$clone"
     git -C "$work/$clone" checkout -q "$(git rev-parse HEAD)"
-    (cd "$work/$clone" && timeout 60 packaging/make_dist.py --out "$work/$clone/dist") > /dev/null
+    (cd "$work/$clone" && timeout --foreground 60 packaging/make_dist.py --out "$work/$clone/dist") > /dev/null
     sleep 1
   done
   check "make dist from two clones in differently named folders gives the same tarball" \

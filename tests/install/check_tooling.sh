@@ -38,10 +38,10 @@ listed_with_sums() { (cd "$1" && find . \( -type f -o -type l \) -print0 | LC_AL
 install_to() {
   local record=$1 destdir=$2 prefix=$3
   shift 3
-  timeout 300 make -s --no-print-directory install "INSTALL_RECORD=$record" "DESTDIR=$destdir" "PREFIX=$prefix" "$@" \
+  timeout --foreground 300 make -s --no-print-directory install "INSTALL_RECORD=$record" "DESTDIR=$destdir" "PREFIX=$prefix" "$@" \
     > "$work/log" 2>&1
 }
-uninstall_from() { timeout 120 make -s --no-print-directory uninstall "INSTALL_RECORD=$1" > "$work/log" 2>&1; }
+uninstall_from() { timeout --foreground 120 make -s --no-print-directory uninstall "INSTALL_RECORD=$1" > "$work/log" 2>&1; }
 show_log() { cat "$work/log"; }
 temporary_folder_is_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
 
@@ -129,7 +129,7 @@ check "make uninstall removes that install, running nothing either" \
 # A relative DESTDIR with a leading '-', given to the script itself from
 # another folder.
 status=0
-(cd "$work" && timeout 120 "$repo/packaging/install.sh" install "$record" "$repo/$build" "-stage \$HOME" /-opt) \
+(cd "$work" && timeout --foreground 120 "$repo/packaging/install.sh" install "$record" "$repo/$build" "-stage \$HOME" /-opt) \
   > "$work/log" 2>&1 || status=$?
 check "a DESTDIR with a leading '-' is a folder below the current one" \
   test "$status" -eq 0 -a -x "$work/-stage \$HOME/-opt/bin/quarzel"
@@ -143,7 +143,7 @@ b|make install: DESTDIR and PREFIX may not hold a line end" \
   what=${case%%|*} rest=${case#*|}
   value=${rest%|*} message=${rest#*|}
   status=0
-  timeout 120 packaging/install.sh install "$work/refused-record" "$build" "$root" "$value" > "$work/log" 2>&1 ||
+  timeout --foreground 120 packaging/install.sh install "$work/refused-record" "$build" "$root" "$value" > "$work/log" 2>&1 ||
     status=$?
   expect "install refuses $what with one line, and installs nothing" \
     '[ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "$message" ] && [ ! -e "$root" ] &&
@@ -151,11 +151,36 @@ b|make install: DESTDIR and PREFIX may not hold a line end" \
     'show_log'
 done
 
+# Through make, a line end in PREFIX or DESTDIR gets install.sh's own
+# refusal, not a shell's syntax error.
+for variable in PREFIX DESTDIR; do
+  status=0
+  timeout --foreground 300 make -s --no-print-directory install "INSTALL_RECORD=$work/line-end-record" "$variable=/opt/a
+b" > /dev/null 2> "$work/log" || status=$?
+  expect "make install refuses a $variable with a line end in install.sh's one line" \
+    '[ "$status" -ne 0 ] && [ "$(head -n 1 "$work/log")" = "make install: DESTDIR and PREFIX may not hold a line end" ] &&
+     ! grep -q "Syntax error" "$work/log" && [ ! -e "$work/line-end-record" ]' \
+    'show_log'
+done
+
+# An INSTALL_RECORD that names a file of the user's, no record.
+echo "a user's own file" > "$work/notes.txt"
+for action in install uninstall; do
+  case $action in install) outcome=installed ;; *) outcome=removed ;; esac
+  status=0
+  timeout --foreground 300 make -s --no-print-directory "$action" "INSTALL_RECORD=$work/notes.txt" "DESTDIR=$work/notes-root" \
+    > /dev/null 2> "$work/log" || status=$?
+  expect "make $action refuses an INSTALL_RECORD that is no record, and leaves the file alone" \
+    '[ "$status" -ne 0 ] && [ "$(cat "$work/notes.txt")" = "a user'\''s own file" ] && [ ! -e "$work/notes-root" ] &&
+     [ "$(head -n 1 "$work/log")" = "make $action: INSTALL_RECORD names $work/notes.txt, which is no install record; nothing $outcome" ]' \
+    'show_log'
+done
+
 # Uninstall takes the words install took, compared as install took them:
 # a relative DESTDIR, and a PREFIX with a slash at its end.
 status=0
-(cd "$work" && timeout 300 "$repo/packaging/install.sh" install "$work/words-record" "$repo/$build" stage /opt/q/ &&
-   timeout 120 "$repo/packaging/install.sh" uninstall "$work/words-record" --destdir stage --prefix /opt/q/) \
+(cd "$work" && timeout --foreground 300 "$repo/packaging/install.sh" install "$work/words-record" "$repo/$build" stage /opt/q/ &&
+   timeout --foreground 120 "$repo/packaging/install.sh" uninstall "$work/words-record" --destdir stage --prefix /opt/q/) \
   > "$work/log" 2>&1 || status=$?
 expect "uninstall takes the relative DESTDIR and the PREFIX with a slash at its end that install took" \
   '[ "$status" -eq 0 ] && [ ! -e "$work/stage/opt/q/bin/quarzel" ] && [ ! -e "$work/words-record" ]' \
@@ -182,7 +207,7 @@ check "and the first's still names the first's" \
   [ "$(page_line "$root/opt/first")" = "\$ cd /opt/first/share/doc/quarzel/examples" ]
 uninstall_from "$record" || { show_log; exit 1; }
 rm -rf "$root"
-DESTDIR=$root timeout 120 cmake --install "$build" --prefix /opt/plain > "$work/log" 2>&1 || { show_log; exit 1; }
+DESTDIR=$root timeout --foreground 120 cmake --install "$build" --prefix /opt/plain > "$work/log" 2>&1 || { show_log; exit 1; }
 check "after cmake --install --prefix, the manual page names that prefix's examples" \
   [ "$(page_line "$root/opt/plain")" = "\$ cd /opt/plain/share/doc/quarzel/examples" ]
 rm -rf "$root"
@@ -194,7 +219,7 @@ install_to "$record" "" "$prefix" || { show_log; exit 1; }
 shown=$(mandoc -Tascii "$prefix/share/man/man1/quarzel.1" | col -b)
 cd_line=$(printf '%s\n' "$shown" | sed -n 's/^[[:space:]]*\$ \(cd .*\)$/\1/p')
 answers_line=$(printf '%s\n' "$shown" | sed -n 's/^[[:space:]]*\$ \(printf .*\) | quarzel$/\1/p')
-output=$(PATH="$prefix/bin:$PATH" timeout 30 sh -c "$cd_line && $answers_line | quarzel" 2>&1 | head -c 65536)
+output=$(PATH="$prefix/bin:$PATH" timeout --foreground 30 sh -c "$cd_line && $answers_line | quarzel" 2>&1 | head -c 65536)
 check "the manual page's example, run as printed from a prefix with blanks and a quote, ends the session" \
   [ "${output##*
 }" = "Enter the point at which the fill should start (x,y):All done." ]
@@ -256,9 +281,9 @@ check "and the interrupted install left nothing in the temporary folder" tempora
 
 # Two installs at once, to two places, with one record.
 status_one=0 status_two=0
-timeout 120 packaging/install.sh install "$record" "$build" "$root/one" /opt/q > "$work/one.log" 2>&1 &
+timeout --foreground 120 packaging/install.sh install "$record" "$build" "$root/one" /opt/q > "$work/one.log" 2>&1 &
 one=$!
-timeout 120 packaging/install.sh install "$record" "$build" "$root/two" /opt/q > "$work/two.log" 2>&1 &
+timeout --foreground 120 packaging/install.sh install "$record" "$build" "$root/two" /opt/q > "$work/two.log" 2>&1 &
 two=$!
 wait "$one" || status_one=$?
 wait "$two" || status_two=$?
@@ -272,7 +297,7 @@ rm -rf "$root" "$record"
 # 7. make_packages.py keeps the user's files.
 epoch=$source_epoch
 packages=${release_packages[*]}
-make_packages() { SOURCE_DATE_EPOCH=$epoch timeout 600 "$@" > "$work/log" 2>&1; }
+make_packages() { SOURCE_DATE_EPOCH=$epoch timeout --foreground 600 "$@" > "$work/log" 2>&1; }
 # only_packages_added BEFORE AFTER: AFTER is BEFORE with the packages added.
 only_packages_added() {
   [ "$(printf '%s\n' "$2" | grep -v -e ' \./quarzel[-_]1' || true)" = "$(printf '%s\n' "$1" | grep -v -e ' \./quarzel[-_]1' || true)" ]
@@ -327,7 +352,7 @@ for value in '²' 99999999999 0 315532799 2147483648 4000000000 1e9 ' 1' -1; do
     out=$work/out-$RANDOM
     mkdir "$out"
     status=0
-    SOURCE_DATE_EPOCH=$value timeout 60 "packaging/$tool" --out "$out" > "$work/log" 2>&1 || status=$?
+    SOURCE_DATE_EPOCH=$value timeout --foreground 60 "packaging/$tool" --out "$out" > "$work/log" 2>&1 || status=$?
     expect "SOURCE_DATE_EPOCH=$value is refused by $tool with one line, and nothing is written" \
       '[ "$status" -eq 1 ] && [ "$(cat "$work/log")" = "$tool: SOURCE_DATE_EPOCH='\''$value'\'' $range" ] &&
        [ -z "$(ls -A "$out")" ]' \
@@ -343,7 +368,7 @@ for tool in make_dist.py make_packages.py; do
   out=$work/out-$RANDOM
   mkdir "$out"
   status=0
-  (cd "$release_copy" && env -u SOURCE_DATE_EPOCH timeout 60 "packaging/$tool" --out "$out") > "$work/log" 2>&1 ||
+  (cd "$release_copy" && env -u SOURCE_DATE_EPOCH timeout --foreground 60 "packaging/$tool" --out "$out") > "$work/log" 2>&1 ||
     status=$?
   expect "a release's own SOURCE_DATE_EPOCH out of range is refused by $tool with one line" \
     '[ "$status" -eq 1 ] && [ -z "$(ls -A "$out")" ] &&
@@ -354,7 +379,7 @@ done
 rm -f "$release_copy/SOURCE_DATE_EPOCH"
 git -C "$release_copy" init -q
 status=0
-(cd "$release_copy" && env -u SOURCE_DATE_EPOCH timeout 60 packaging/make_dist.py --out "$work/out-none") > "$work/log" 2>&1 ||
+(cd "$release_copy" && env -u SOURCE_DATE_EPOCH timeout --foreground 60 packaging/make_dist.py --out "$work/out-none") > "$work/log" 2>&1 ||
   status=$?
 expect "make dist in a checkout with no commit says so in one line" \
   '[ "$status" -eq 1 ] && [ ! -e "$work/out-none" ] &&
@@ -368,7 +393,7 @@ printf '#!/bin/sh\necho "E: Could not get lock /var/lib/dpkg/lock-frontend" >&2\
 chmod +x "$work/bin/apt-get"
 printf 'quarzel-no-such-package   quarzel-no-such-command\n' > "$work/packages.txt"
 status=0
-PATH="$work/bin:$PATH" timeout 60 tests/setup.sh "$work/packages.txt" > "$work/log" 2>&1 || status=$?
+PATH="$work/bin:$PATH" timeout --foreground 60 tests/setup.sh "$work/packages.txt" > "$work/log" 2>&1 || status=$?
 if command -v dpkg-query > /dev/null; then
   check "setup.sh ends a failed apt-get with one line naming what is missing and how to install it" \
     test "$status" -eq 1 -a "$(tail -n 1 "$work/log")" = \

@@ -109,7 +109,7 @@ expect_files() {
 session_output() {
   local image=$1
   shift
-  printf '%s\n1,1\n0\n5\n-1,-1\n' "$image" | (ulimit -f 1024; timeout 30 "$@" 2> "$work/stderr") | head -c 65536
+  printf '%s\n1,1\n0\n5\n-1,-1\n' "$image" | (ulimit -f 1024; timeout --foreground 30 "$@" 2> "$work/stderr") | head -c 65536
 }
 expected_session="Enter image file name :Dimensions: 3 x 3
   0010

@@ -18,7 +18,7 @@ copy_source "$work/source"
 epoch=$source_epoch
 
 status=0
-SOURCE_DATE_EPOCH=$epoch timeout 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \
+SOURCE_DATE_EPOCH=$epoch timeout --foreground 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \
   --source-root "$work/source" 'packaging/make_release.py --out dist' 'dist/*' > "$work/log" 2>&1 || status=$?
 grep -A 8 '^Reproduction successful' "$work/log" || true
 # shellcheck disable=SC2016  # the condition runs in expect
