@@ -18,8 +18,10 @@
 # while it is still the file installed; it never goes through a link
 # below the prefix, nor through one that stands where the install made a
 # folder; it removes a folder only when the install made it, it lies on
-# the way to an installed file, and it is empty. It says what it removed
-# and what it left, and why. Given a DESTDIR or PREFIX other than the
+# the way to an installed file, and it is empty; and it never removes a
+# file that the system's package manager owns (dpkg -S, rpm -qf), as a
+# package installed over the same place since does. It says what it
+# removed and what it left, and why. Given a DESTDIR or PREFIX other than the
 # recorded ones, it refuses.
 #
 # Both values are taken literally: blanks, quotes, backquotes and $ are
@@ -197,6 +199,20 @@ uninstall_files() {
     done
   }
 
+  # package_owner FILE: the package of dpkg's or rpm's that owns FILE (a
+  # path below PREFIX) in the system below DESTDIR, if either says one
+  # does: a package installed there since would lose its file. Each is
+  # asked only where its database is, so that neither makes one.
+  package_owner() {
+    if [ -f "$destdir/var/lib/dpkg/status" ] && command -v dpkg-query > /dev/null 2>&1 &&
+       owner=$(dpkg-query --admindir="$destdir/var/lib/dpkg" -S "$1" 2> /dev/null); then
+      printf 'dpkg: %s\n' "${owner%%:*}"
+    elif [ -d "$destdir/var/lib/rpm" ] && command -v rpm > /dev/null 2>&1 &&
+       owner=$(rpm --root "${destdir:-/}" --dbpath /var/lib/rpm -qf "$1" 2> /dev/null); then
+      printf 'rpm: %s\n' "$owner"
+    fi
+  }
+
   recorded file | while IFS= read -r entry; do
     sum=${entry%% *}
     file=${entry#* }
@@ -206,8 +222,11 @@ uninstall_files() {
       continue
     fi
     link=$(link_at "$(dirname "$target")")
+    owner=$(package_owner "$file")
     if [ -n "$link" ]; then
       say "left, reached through a link: $target (the link is $link)"
+    elif [ -n "$owner" ]; then
+      say "left, owned by a package ($owner): $target"
     elif [ ! -e "$target" ] && [ ! -L "$target" ]; then
       say "already gone: $target"
     elif [ -f "$target" ] && [ ! -L "$target" ] && [ "$(sha256 "$target")" = "$sum" ]; then

@@ -176,6 +176,30 @@ for action in install uninstall; do
     'show_log'
 done
 
+# A package of the system's installed over the same place since: its
+# file is the package's now, and uninstall leaves it.
+if command -v dpkg-deb > /dev/null && command -v dpkg > /dev/null && [ "$(id -u)" -eq 0 ]; then
+  system=$work/system
+  install_to "$record" "$system" /usr || { show_log; exit 1; }
+  owner=$work/owner
+  mkdir -p "$owner/DEBIAN" "$owner/usr/share/doc/quarzel/examples" "$system/var/lib/dpkg/info" "$system/var/lib/dpkg/updates"
+  touch "$system/var/lib/dpkg/status"
+  printf 'Package: quarzel-owner-check\nVersion: 1\nArchitecture: all\nMaintainer: check <check@invalid>\nDescription: owns a file\n' \
+    > "$owner/DEBIAN/control"
+  cp examples/plus.txt "$owner/usr/share/doc/quarzel/examples/plus.txt"
+  dpkg-deb --root-owner-group --build "$owner" "$work/owner.deb" > /dev/null
+  timeout --foreground 120 dpkg --root="$system" --force-script-chrootless -i "$work/owner.deb" > "$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log"; exit 1; }
+  status=0
+  uninstall_from "$record" || status=$?
+  expect "uninstall leaves a file that the system's package manager owns, and says so" \
+    '[ "$status" -eq 0 ] && [ -f "$system/usr/share/doc/quarzel/examples/plus.txt" ] &&
+     grep -qxF "left, owned by a package (dpkg: quarzel-owner-check): $system/usr/share/doc/quarzel/examples/plus.txt" "$work/log" &&
+     [ ! -e "$system/usr/bin/quarzel" ] && [ -z "$(dpkg --root="$system" -V 2>&1)" ]' \
+    'show_log; dpkg --root="$system" -V'
+  rm -rf "${work:?}/system" "${work:?}/owner" "${work:?}/owner.deb"
+fi
+
 # Uninstall takes the words install took, compared as install took them:
 # a relative DESTDIR, and a PREFIX with a slash at its end.
 status=0
