@@ -7,8 +7,9 @@
 //
 //   browser_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
 //
-// The dialogues are compared, row by row, with the end-to-end cases of
-// tests/e2e/cases for the same answers: what the program wrote, with
+// The dialogues are compared, row by row, with the README's example
+// session and with the end-to-end cases of tests/e2e/cases for the same
+// answers: what the program wrote, with
 // each answer shown after its prompt as the terminal echoes it. After
 // every fill the picture's cells are compared with the image the
 // program showed. A screenshot after a fill is kept beside the page,
@@ -217,6 +218,39 @@ await check('a session on plus.txt by clicks shows the dialogue of typical_reque
   await page.keyboard.press('Enter');
   await statusSays(page, 'The run has ended with status 0.');
   await dialogueIs(page, transcript(stdout, answersOf('typical_request')));
+  same(problems, [], 'the page\'s errors');
+});
+
+// The README's example session, given by clicks alone but the end pair:
+// its rows as the README shows them, the name typed in the page's own
+// folder rather than from the top of the source tree.
+function readmeExample() {
+  const readme = readFileSync(join(root, 'README.md'), 'utf8');
+  const block = readme.slice(readme.indexOf('## Example session'));
+  const text = block.slice(block.indexOf('```text\n') + 8, block.indexOf('\n```', block.indexOf('```text')));
+  return rows(text).slice(1).map((row) => row.replace('examples/plus.txt', 'plus.txt'));
+}
+
+await check('the README\'s example session, by clicks, shows the README\'s dialogue', async () => {
+  const { page, problems } = await openPage();
+  await page.click('#examples button:text-is("plus.txt")');
+  await screenEndsWith(page, POINT_PROMPT);
+  await clickCell(page, 1, 1);
+  await screenEndsWith(page, COLOUR_PROMPT);
+  await page.click('#palette button:text-is("0")');
+  await page.click('#palette button:text-is("5")');
+  await screenEndsWith(page, POINT_PROMPT);
+  same(await cell(page, 1, 1).getAttribute('aria-label'), 'row 1, column 1, colour 5, just filled',
+    'the centre cell\'s label');
+  await clickCell(page, 0, 1);
+  await screenEndsWith(page, COLOUR_PROMPT);
+  await page.click('#palette button:text-is("7")');
+  await screenEndsWith(page, POINT_PROMPT);
+  await page.click('#terminal');
+  await page.keyboard.type('-1,-1');
+  await page.keyboard.press('Enter');
+  await statusSays(page, 'The run has ended with status 0.');
+  await dialogueIs(page, readmeExample());
   same(problems, [], 'the page\'s errors');
 });
 
