@@ -206,9 +206,9 @@ DEBIAN_REVISION = "1"
 def debian_sources(release, version, epoch, work, env):
     """The Debian source package, made by dpkg-source from the source
     release (make_dist.py's tarball as its .orig.tar.gz) and the debian/
-    folder of packaging/debian, with its changelog made from NEWS.md. Gives the unpacked tree, with debian/ in
-    it, and the source package's files. release is the tarball, or None
-    to have it made here."""
+    folder of packaging/debian, with its changelog made from NEWS.md.
+    Gives the unpacked tree, with debian/ in it, and the source package's
+    files. release is the tarball, or None to have it made here."""
     top = os.path.join(work, "debian-source")
     os.makedirs(top)
     orig = os.path.join(top, f"{NAME}_{version}.orig.tar.gz")

@@ -1,8 +1,44 @@
-"""What the packaging scripts share: a file written whole into a folder of
-the user's, a file read, a tool run with its failure said in one line,
-the one deterministic tar and gzip writer (tar members of fixed owner
-and time), the one rule for the source's time, the --out folder of the command line, where the page's npm
-packages are, and the one way each script ends."""
+"""What the release tools share, and the discipline each of them keeps.
+
+Every tool that writes release files (make_dist.py, make_packages.py,
+make_release.py) follows these rules, and install.sh follows them in its
+own terms:
+
+- All or nothing. Everything is made in a private temporary folder and
+  published into the output folder only once it is all whole. Before the
+  first file there is replaced, the folder's SHA256SUMS goes
+  (withdraw_sums); make_release.py writes the new one last. So at every
+  moment the folder holds a whole release that sha256sum -c SHA256SUMS
+  accepts, or no SHA256SUMS at all. Each file is written under a
+  temporary name and renamed over its own name once whole
+  (write_whole); a name held by a folder or a link is refused. Nothing
+  else there is ever touched.
+- One line on failure. A missing tool, a tool that fails, a full disk, a
+  folder that cannot be written, or anything else in the way ends the
+  tool with one line naming the path or the tool and the reason, and
+  status 1 (run_main); never a traceback. A script of ours that fails
+  has said why itself, and the one that ran it says nothing more
+  (run_own, ChildFailed).
+- Interrupts. INT and TERM stop the tool at once: each child runs in a
+  process group of its own, which is given the signal whole and waited
+  for; every temporary folder goes; and the tool ends with one line and
+  status 130 or 143, said once however many of our scripts were running
+  (run_main, OWN_CHILD).
+- Links. A link of the source that points outside the tree, or by an
+  absolute path, is refused with one line naming it (make_dist.py); no
+  package or install holds a link at all.
+- Source time. One rule, in source_date_epoch, checked before anything
+  is built or written.
+- What the build made is not source (make_dist.py's MADE_HERE).
+- Temporary folders. Every one is private and removed whatever happens;
+  work that make, rpmbuild or windres does is in a folder whose path
+  they can take (work_folder).
+
+Besides, it holds what the tools share: a file read, the one
+deterministic tar and gzip writer (tar members of fixed owner and time),
+the --out folder of the command line, and where the page's npm packages
+are.
+"""
 
 import argparse
 import gzip
@@ -66,13 +102,14 @@ def source_date_epoch(root):
     digits alone, from EARLIEST_EPOCH to LATEST_EPOCH, wherever it comes
     from, or ToolError says so in one line."""
     given = os.environ.get("SOURCE_DATE_EPOCH", "")
+    kind = None if given else source_kind(root)
     if given:
         value, where = given, f"SOURCE_DATE_EPOCH={given!r}"
-    elif source_kind(root) == "release":
+    elif kind == "release":
         with open(os.path.join(root, EPOCH_FILE), encoding="utf-8", errors="replace") as f:
             value = f.read().strip()
         where = f"the release's {EPOCH_FILE} file holds {value!r}, which"
-    elif source_kind(root) == "checkout":
+    elif kind == "checkout":
         value = subprocess.run(["git", "-C", root, "log", "-1", "--format=%ct"], capture_output=True,
                                text=True).stdout.strip()
         if not value:

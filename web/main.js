@@ -5,7 +5,7 @@ import { File } from '@bjorn3/browser_wasi_shim';
 import terminalStyle from '@xterm/xterm/css/xterm.css';
 import moduleBytes from 'quarzel:module';
 import { EXAMPLES, openImages } from './images.js';
-import { COLOURS } from './palette.js';
+import { COLOURS, textOn } from './palette.js';
 import { openPicture } from './picture.js';
 import { Keyboard, runProgram } from './program.js';
 import { openTerminal } from './terminal.js';
@@ -49,8 +49,9 @@ const picture = openPicture(byId('picture'), byId('cells'), { onPoint: (x, y) =>
 for (const [value, colour] of COLOURS.entries()) {
   const button = document.createElement('button');
   button.type = 'button';
-  button.className = `swatch c${value}`;
-  button.style.setProperty('--swatch', colour);
+  button.className = 'swatch';
+  button.style.background = colour;
+  button.style.color = textOn(value);
   button.textContent = String(value);
   button.setAttribute('aria-label', `colour ${value}`);
   button.addEventListener('click', () => terminal.type(String(value)));

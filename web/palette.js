@@ -16,6 +16,11 @@ export const COLOURS = [
   '#aa4499', // 9: purple
 ];
 
+// The colour a number on a colour is written in: white on the dark ones.
+export function textOn(value) {
+  return [1, 4, 8].includes(value) ? '#ffffff' : '#000000';
+}
+
 export const BLANK = ' '.charCodeAt(0) - '0'.charCodeAt(0);
 export const SLASH = '/'.charCodeAt(0) - '0'.charCodeAt(0);
 
@@ -36,14 +41,6 @@ export function cellClass(value) {
 
 // What a screen reader says of a value.
 export function describe(value) {
-  if (value >= 0 && value <= 9) {
-    return `colour ${value}`;
-  }
-  if (value === BLANK) {
-    return 'a blank, colour -16';
-  }
-  if (value === SLASH) {
-    return 'a slash, colour -1';
-  }
-  return `colour ${value}`;
+  const named = { blank: 'a blank, ', slash: 'a slash, ' }[cellClass(value)] ?? '';
+  return `${named}colour ${value}`;
 }

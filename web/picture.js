@@ -8,7 +8,7 @@
 // cells, with the focused cell framed on the canvas, and Enter gives the
 // cell's point; a click on the canvas gives the point of the cell under it.
 
-import { COLOURS, cellClass, describe } from './palette.js';
+import { COLOURS, cellClass, describe, textOn } from './palette.js';
 
 // The side of a cell in CSS pixels: the picture stays about 560 pixels
 // across, and a cell never grows past 36.
@@ -82,7 +82,7 @@ function drawPicture(context, base, rows, columns, size, values, changed, focuse
     for (let i = 0; i < values.length; ++i) {
       const value = values[i];
       if (value >= 0 && value <= 9) {
-        context.fillStyle = [1, 4, 8].includes(value) ? '#ffffff' : '#000000';
+        context.fillStyle = textOn(value);
         context.fillText(String(value), (i % columns) * size + size / 2, Math.floor(i / columns) * size + size / 2 + 1);
       }
     }

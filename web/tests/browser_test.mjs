@@ -195,6 +195,23 @@ async function typeLines(page, lines) {
   }
 }
 
+// Clicks the cell at row x, column y for a start point, and waits for the
+// colour prompt; clicks the palette's colour; types the end pair and
+// waits for the run to end.
+async function clickPoint(page, x, y) {
+  await clickCell(page, x, y);
+  await screenEndsWith(page, COLOUR_PROMPT);
+}
+
+function clickColour(page, colour) {
+  return page.click(`#palette button:text-is("${colour}")`);
+}
+
+async function typeEndPair(page) {
+  await typeLines(page, ['-1,-1']);
+  await statusSays(page, 'The run has ended with status 0.');
+}
+
 function answersOf(name) {
   return caseFile(name, 'stdin').split('\n').slice(0, -1);
 }
@@ -203,9 +220,8 @@ await check('a session on plus.txt by clicks shows the dialogue of typical_reque
   const { page, problems } = await openPage();
   await page.click('#examples button:text-is("plus.txt")');
   await screenEndsWith(page, POINT_PROMPT);
-  await clickCell(page, 1, 1);
-  await screenEndsWith(page, COLOUR_PROMPT);
-  await page.click('#palette button:text-is("5")');
+  await clickPoint(page, 1, 1);
+  await clickColour(page, 5);
   await screenEndsWith(page, POINT_PROMPT);
   const stdout = caseFile('typical_request', 'expected_stdout');
   await pictureIs(page, lastDisplay(stdout));
@@ -213,10 +229,7 @@ await check('a session on plus.txt by clicks shows the dialogue of typical_reque
     'the centre cell\'s label');
   same(await page.locator('#cells .changed').count(), 1, 'cells marked as changed');
   await page.screenshot({ path: join(dirname(resolve(pagePath)), 'page-after-fill.png') });
-  await page.click('#terminal');
-  await page.keyboard.type('-1,-1');
-  await page.keyboard.press('Enter');
-  await statusSays(page, 'The run has ended with status 0.');
+  await typeEndPair(page);
   await dialogueIs(page, transcript(stdout, answersOf('typical_request')));
   same(problems, [], 'the page\'s errors');
 });
@@ -235,21 +248,16 @@ await check('the README\'s example session, by clicks, shows the README\'s dialo
   const { page, problems } = await openPage();
   await page.click('#examples button:text-is("plus.txt")');
   await screenEndsWith(page, POINT_PROMPT);
-  await clickCell(page, 1, 1);
-  await screenEndsWith(page, COLOUR_PROMPT);
-  await page.click('#palette button:text-is("0")');
-  await page.click('#palette button:text-is("5")');
+  await clickPoint(page, 1, 1);
+  await clickColour(page, 0);
+  await clickColour(page, 5);
   await screenEndsWith(page, POINT_PROMPT);
   same(await cell(page, 1, 1).getAttribute('aria-label'), 'row 1, column 1, colour 5, just filled',
     'the centre cell\'s label');
-  await clickCell(page, 0, 1);
-  await screenEndsWith(page, COLOUR_PROMPT);
-  await page.click('#palette button:text-is("7")');
+  await clickPoint(page, 0, 1);
+  await clickColour(page, 7);
   await screenEndsWith(page, POINT_PROMPT);
-  await page.click('#terminal');
-  await page.keyboard.type('-1,-1');
-  await page.keyboard.press('Enter');
-  await statusSays(page, 'The run has ended with status 0.');
+  await typeEndPair(page);
   await dialogueIs(page, readmeExample());
   same(problems, [], 'the page\'s errors');
 });
