@@ -5,9 +5,9 @@
 // WASI has no working folder of a process: wasi-libc keeps its own,
 // which starts at "/", and resolves a relative name against it, then
 // looks it up among the folders the runtime preopened. A runtime that
-// preopens its own folder as "." makes "plus.txt" work and "/tmp/x.txt"
-// fail; one that preopens "/" makes the absolute name work and the
-// relative one fail. So the runtime preopens "/" and says where it was
+// preopens its own folder as "." makes "plus.txt" work and every
+// absolute name fail; one that preopens "/" makes absolute names work
+// and relative ones fail. So the runtime preopens "/" and says where it was
 // started in PWD, as a shell does, and this moves wasi-libc's working
 // folder there before main runs. Where PWD is unset, or names no folder
 // the runtime gave, nothing changes: relative names then go on to mean
