@@ -40,7 +40,9 @@ $(PROGRAM): FORCE
 run: $(PROGRAM)
 	./$(PROGRAM)
 
-install: $(PROGRAM)
+# Installs what make built, and never builds: under sudo, a build here
+# would leave root's files in the user's build tree.
+install:
 	packaging/install.sh install "$$LITERAL_INSTALL_RECORD" build/program "$$LITERAL_DESTDIR" "$$LITERAL_PREFIX"
 
 # Removes what the last make install installed, wherever that was; a

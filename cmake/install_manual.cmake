@@ -3,7 +3,6 @@
 # example images where this very install puts them, whatever prefix the
 # build was configured with. The caller sets:
 #   QUARZEL_MANUAL_TEMPLATE  doc/quarzel.1.in
-#   QUARZEL_MANUAL_WORK      a folder of the build tree to write it in
 #   QUARZEL_MANDIR           where manual pages go, below the prefix or absolute
 #   QUARZEL_DOCDIR           where the documents go, likewise
 #   QUARZEL_PACKAGE_EXAMPLES_DIR  the examples' folder as the page should name
@@ -51,11 +50,12 @@ else()
   set(QUARZEL_ANSWERS_EXAMPLE "$ printf '%s\\en' ${QUARZEL_EXAMPLE_NAME} 1,1 5 -1,-1 | quarzel")
 endif()
 
-# A folder of its own for each install, so that two installs of one
-# build at once cannot write each other's page.
-string(RANDOM LENGTH 12 unique)
-set(work "${QUARZEL_MANUAL_WORK}/install-${unique}")
-configure_file("${QUARZEL_MANUAL_TEMPLATE}" "${work}/quarzel.1" @ONLY)
+# The page is written straight to its place, as file(INSTALL) would copy
+# it there: an install writes nothing into the build tree, which may be
+# another user's than the one installing.
 full_path(mandir "${QUARZEL_MANDIR}/man1")
-file(INSTALL DESTINATION "${mandir}" TYPE FILE FILES "${work}/quarzel.1")
-file(REMOVE_RECURSE "${work}")
+set(page "$ENV{DESTDIR}${mandir}/quarzel.1")
+message(STATUS "Installing: ${page}")
+configure_file("${QUARZEL_MANUAL_TEMPLATE}" "${page}" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${page}")

@@ -9,11 +9,18 @@
 #
 # As root a mode cannot stop a write, so there the tree is mounted
 # read-only in a private mount namespace instead, where one can be made.
+#
+# Interrupted (INT, TERM), it stops its children, removes its temporary
+# folder and ends with one line, status 130 or 143; the tools it runs
+# leave that line to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
+trap 'printf "distcheck: interrupted\n" >&2; exit 130' INT
+trap 'printf "distcheck: stopped\n" >&2; exit 143' TERM
+export QUARZEL_RELEASE_CHILD=1
 say() { printf 'distcheck: %s\n' "$*"; }
 
 timeout --foreground 300 packaging/make_dist.py --out "$work" > "$work/dist.log"
@@ -31,7 +38,7 @@ build_and_test() {
   cmake -S "$source_tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     > "$build.configure.log" || { cat "$build.configure.log"; return 1; }
   cmake --build "$build" > "$build.build.log" || { cat "$build.build.log"; return 1; }
-  ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout --foreground 60 -j 8 > "$build.test.log" ||
+  ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 60 -j 8 > "$build.test.log" ||
     { cat "$build.test.log"; return 1; }
   tail -n 3 "$build.test.log"
 }
@@ -50,11 +57,11 @@ say "the unpacked tree, read-only, built out of tree and passed its tests"
 destdir="$work/stage root"
 prefix="/opt/quarzel distcheck"
 record=$work/install-record
-timeout --foreground 300 "$source_tree/packaging/install.sh" install "$record" "$build" "$destdir" "$prefix" > "$work/install.log" ||
+timeout --foreground 300 "$source_tree/packaging/install.sh" install "$record" "$build" "$destdir" "$prefix" > "$work/install.log" 2>&1 ||
   { cat "$work/install.log"; exit 1; }
 installed=$(find "$destdir$prefix" -type f | wc -l)
 [ "$installed" -gt 0 ] || { say "the install installed nothing"; exit 1; }
-timeout --foreground 300 "$source_tree/packaging/install.sh" uninstall "$record" > "$work/uninstall.log" ||
+timeout --foreground 300 "$source_tree/packaging/install.sh" uninstall "$record" > "$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log"; exit 1; }
 if [ -e "$destdir" ]; then
   say "left after the uninstall:"

@@ -1,33 +1,46 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # What make install and make uninstall run.
 #
 #   install.sh install RECORD BUILD DESTDIR PREFIX
 #   install.sh uninstall RECORD [--destdir DESTDIR] [--prefix PREFIX]
 #
-# install installs the program built in BUILD below DESTDIR and PREFIX.
-# Before it copies the first file it writes RECORD: that DESTDIR and
-# PREFIX, every file it is about to install with its SHA-256, and every
-# folder it will make; after the last file it marks the record complete.
-# An install that fails or is interrupted is therefore recorded too, and
-# make uninstall undoes it. RECORD lives outside the build folder, so
-# that make clean leaves it.
+# install installs the program already built in BUILD below DESTDIR and
+# PREFIX; it never configures or builds, and with nothing built, or a
+# build older than src/, it says to run make first. It writes nothing
+# into the build tree: the build's own install runs into a private stage
+# as the build tree's owner (so that sudo make install leaves no file of
+# root's there), and install copies from that stage itself. Before it
+# copies the first file it writes RECORD: that DESTDIR and PREFIX, every
+# file it is about to install with its SHA-256, and every folder it will
+# make; after the last file it marks the record complete. Each file is
+# written beside its place, as NAME.installing, and renamed into place
+# once whole, so that no partly written file ever stands at an installed
+# name. An install that fails (a full disk, a read-only folder) says so
+# in one line naming the path and the reason; one that is interrupted (INT,
+# TERM) says so in one line and ends with 130 or 143; either removes its
+# partial file and its stage, and its record names what it installed,
+# which make uninstall then removes.
 #
 # uninstall works from RECORD, but trusts it for nothing more than where
 # the install went: it removes only the files that this build installs
 # (the list below), below the recorded DESTDIR and PREFIX, and each only
-# while it is still the file installed; it never goes through a link
+# while it is still the file installed (after an unfinished install, its
+# NAME.installing too); it never goes through a link
 # below the prefix, nor through one that stands where the install made a
 # folder; it removes a folder only when the install made it, it lies on
 # the way to an installed file, and it is empty; and it never removes a
 # file that the system's package manager owns (dpkg -S, rpm -qf), as a
 # package installed over the same place since does. It says what it
 # removed and what it left, and why. Given a DESTDIR or PREFIX other than the
-# recorded ones, it refuses.
+# recorded ones, it refuses. It removes RECORD last, once every file it
+# names is gone or reported; a file it could not remove keeps the record
+# (one line says which and why, status 1), and so does an interrupt, so
+# that make uninstall again finishes the work.
 #
 # Both values are taken literally: blanks, quotes, backquotes and $ are
 # plain characters here. A relative DESTDIR is taken from the current
 # folder; PREFIX must be absolute; neither may hold a line end or a '..'.
-set -eu
+set -euo pipefail
 umask 022
 
 say() { printf '%s\n' "$*"; }
@@ -78,22 +91,49 @@ folders_on_the_way() {
   done | LC_ALL=C sort -u
 }
 
+# attempt PATH COMMAND...: runs COMMAND, which writes PATH; if it fails,
+# one line names PATH and the reason that COMMAND gave (a full disk, a
+# read-only folder), and install stops.
+attempt() {
+  local path=$1 error
+  shift
+  if ! error=$("$@" 2>&1); then
+    error=${error%%"$newline"*}
+    fail "cannot write $path: ${error##*: }; $undone"
+  fi
+}
+
 # write_record LINES: RECORD becomes LINES at once, through a file of a
 # name of its own beside it, so that two installs at once cannot mix
 # their records.
 write_record() {
-  new=$(mktemp "$record.XXXXXX")
-  printf '%s\n' "$1" > "$new"
+  local made
+  if ! made=$(mktemp -- "$record.XXXXXX" 2>&1); then fail "cannot write $record: ${made##*: }; $undone"; fi
+  new=$made
+  attempt "$record" write_lines "$1" "$new"
   chmod 644 "$new"
-  mv -f -- "$new" "$record"
+  attempt "$record" mv -f -T -- "$new" "$record"
+  new=
 }
+write_lines() { printf '%s\n' "$1" > "$2"; }
 
 # is_record: whether RECORD, if it is there, is an install record: a
 # file whose first line names a DESTDIR, as write_record begins it. What
 # is not one, a user's file named by mistake, is never written or read.
 is_record() {
   if [ -L "$record" ] || { [ -e "$record" ] && [ ! -f "$record" ]; }; then return 1; fi
-  [ ! -e "$record" ] || head -n 1 "$record" | grep -q '^destdir '
+  [ ! -e "$record" ] || case $(head -n 1 -- "$record") in "destdir "*) return 0 ;; *) return 1 ;; esac
+}
+
+# as_builder COMMAND...: COMMAND, run as the owner of the build tree when
+# that is not the user running this (root, for sudo make install), so
+# that nothing the build's install writes there is root's.
+as_builder() {
+  if [ -n "$builder" ]; then
+    setpriv --reuid="${builder%:*}" --regid="${builder#*:}" --clear-groups -- "$@"
+  else
+    "$@"
+  fi
 }
 
 install_files() {
@@ -105,22 +145,40 @@ install_files() {
   if has_dot_dot "$destdir" || has_dot_dot "$prefix"; then fail "DESTDIR and PREFIX may not hold '..'"; fi
   prefix=$(prefix_as_taken "$prefix")
   base=$destdir${prefix%/}
+  if [ ! -f "$build/quarzel" ] || [ ! -f "$build/cmake_install.cmake" ]; then
+    fail "nothing is built in $build; run make first"
+  fi
+  newer=$(find "$top/src" -newer "$build/quarzel" -print -quit)
+  [ -z "$newer" ] || fail "$build/quarzel is older than ${newer#"$top/"}; run make first"
 
-  stage=$(mktemp -d)
-  new=
   undone="nothing was installed"
-  trap 'rm -rf "$stage" ${new:+"$new"}' EXIT
+  # CMake writes its list of what it installed into the build tree; one
+  # that was not there before goes again.
+  manifest=$build/install_manifest.txt
+  keep_manifest=true
+  stage=$(mktemp -d)
+  new='' part=''
+  trap '$keep_manifest || rm -f -- "$manifest"; rm -rf -- "$stage" ${new:+"$new"} ${part:+"$part"}' EXIT
   trap 'say "make install: interrupted; $undone" >&2; exit 130' INT
   trap 'say "make install: stopped; $undone" >&2; exit 143' TERM
+  if [ ! -e "$manifest" ] && [ ! -L "$manifest" ]; then keep_manifest=false; fi
+  builder=
+  if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u -- "$build")" -ne 0 ]; then
+    builder=$(stat -c %u:%g -- "$build")
+    chown -- "$builder" "$stage"
+  fi
 
-  # A dry run into a folder of its own gives the very files the install
-  # writes, and so their sums and the folders it must make.
-  DESTDIR=$stage cmake --install "$build" --prefix "$prefix" > /dev/null
+  # The build's own install, into the stage, gives the very files to
+  # install, and so their sums and the folders to make.
+  if ! error=$(DESTDIR=$stage/files as_builder cmake --install "$build" --prefix "$prefix" 2>&1 > /dev/null); then
+    fail "the build in $build did not install into a stage: ${error%%"$newline"*}"
+  fi
+  $keep_manifest || rm -f -- "$manifest"
   # The install holds files alone: a link of the source, wherever it
   # points, is never installed.
-  link=$(cd "$stage" && find . -type l | sed 's|^\.||' | LC_ALL=C sort | head -n 1)
+  link=$(cd "$stage/files" && find . -type l | sed 's|^\.||' | LC_ALL=C sort | sed -n 1p)
   [ -z "$link" ] || fail "the build would install $link as a link; only files are installed"
-  files=$(cd "$stage" && find . -type f | sed 's|^\.||' | LC_ALL=C sort)
+  files=$(cd "$stage/files" && find . -type f | sed 's|^\.||' | LC_ALL=C sort)
   expected=$(installable "$prefix")
   [ "$files" = "$expected" ] ||
     fail "the build installs other files than uninstall knows (packaging/install.sh, installable): $(printf '%s\n' "$files" | tr '\n' ' ')"
@@ -145,15 +203,21 @@ install_files() {
     printf 'destdir %s\nprefix %s\nstate installing\n' "$destdir" "$prefix"
     if [ -n "$folders" ]; then printf '%s\n' "$folders" | sed 's/^/folder /'; fi
     printf '%s\n' "$files" | while IFS= read -r file; do
-      printf 'file %s %s\n' "$(sha256 "$stage$file")" "$file"
+      printf 'file %s %s\n' "$(sha256 "$stage/files$file")" "$file"
     done
   )
   write_record "$lines"
   undone="the record names what was installed, and make uninstall removes it"
 
-  if ! DESTDIR=$destdir cmake --install "$build" --prefix "$prefix"; then
-    fail "the install failed; $undone"
-  fi
+  while IFS= read -r file; do
+    target=$destdir$file
+    attempt "$(dirname "$target")" mkdir -p -- "$(dirname "$target")"
+    part=$target.installing
+    attempt "$part" rm -f -- "$part"
+    attempt "$part" cp --preserve=mode,timestamps -- "$stage/files$file" "$part"
+    attempt "$target" mv -f -T -- "$part" "$target"
+    part=
+  done <<< "$files"
   write_record "$(printf '%s\n' "$lines" | sed 's/^state installing$/state complete/')"
   say "installed below $base; make uninstall removes it"
 }
@@ -193,7 +257,7 @@ uninstall_files() {
     while [ "$path" != / ] && [ "$path" != . ]; do
       if [ -L "$path" ]; then
         case $path in "$base"/*) printf '%s\n' "$path"; return ;; esac
-        if printf '%s\n' "$made" | grep -qxF -- "$path"; then printf '%s\n' "$path"; return; fi
+        if grep -qxF -- "$path" <<< "$made"; then printf '%s\n' "$path"; return; fi
       fi
       path=$(dirname "$path")
     done
@@ -213,16 +277,37 @@ uninstall_files() {
     fi
   }
 
-  recorded file | while IFS= read -r entry; do
+  # remove PATH: removes PATH, or says why it could not, which keeps the
+  # record.
+  kept=
+  remove() {
+    local error
+    if error=$("$@" 2>&1); then return 0; fi
+    error=${error%%"$newline"*}
+    say "could not remove: ${*: -1} (${error##*: })"
+    kept=${kept:-${*: -1}: ${error##*: }}
+    return 1
+  }
+  unfinished=false
+  if [ "$(recorded state)" = installing ]; then unfinished=true; fi
+  trap 'say "make uninstall: interrupted; the record $record is kept, and make uninstall again finishes" >&2; exit 130' INT
+  trap 'say "make uninstall: stopped; the record $record is kept, and make uninstall again finishes" >&2; exit 143' TERM
+
+  while IFS= read -r entry; do
     sum=${entry%% *}
     file=${entry#* }
     target=$destdir$file
-    if ! printf '%s\n' "$expected" | grep -qxF -- "$file"; then
+    if ! grep -qxF -- "$file" <<< "$expected"; then
       say "refused, not a file this build installs: $file"
       continue
     fi
     link=$(link_at "$(dirname "$target")")
     owner=$(package_owner "$file")
+    part=$target.installing
+    if [ -z "$link" ] && $unfinished && [ -f "$part" ] && [ ! -L "$part" ]; then
+      # What an install stopped part-way through a file had written of it.
+      remove rm -f -- "$part" && say "removed, partly written: $part"
+    fi
     if [ -n "$link" ]; then
       say "left, reached through a link: $target (the link is $link)"
     elif [ -n "$owner" ]; then
@@ -230,16 +315,15 @@ uninstall_files() {
     elif [ ! -e "$target" ] && [ ! -L "$target" ]; then
       say "already gone: $target"
     elif [ -f "$target" ] && [ ! -L "$target" ] && [ "$(sha256 "$target")" = "$sum" ]; then
-      rm -f -- "$target"
-      say "removed: $target"
+      remove rm -f -- "$target" && say "removed: $target"
     else
       say "left, changed since it was installed: $target"
     fi
-  done
+  done < <(recorded file)
   # Deepest first, so that a folder is empty when its turn comes.
-  printf '%s\n' "$made" | sed '/^$/d' | LC_ALL=C sort -r | while IFS= read -r folder; do
+  while IFS= read -r folder; do
     link=$(link_at "$folder")
-    if ! printf '%s\n' "$on_the_way" | grep -qxF -- "$folder"; then
+    if ! grep -qxF -- "$folder" <<< "$on_the_way"; then
       say "refused, not a folder on the way to an installed file: $folder"
     elif [ "$link" = "$folder" ]; then
       say "left, a link where the install made a folder: $folder"
@@ -247,12 +331,15 @@ uninstall_files() {
       say "left, reached through a link: $folder (the link is $link)"
     elif [ ! -d "$folder" ]; then
       continue
-    elif rmdir -- "$folder" 2> /dev/null; then
-      say "removed folder: $folder"
-    else
+    elif [ -n "$(ls -A -- "$folder" 2> /dev/null)" ]; then
       say "left folder, not empty: $folder"
+    else
+      remove rmdir -- "$folder" && say "removed folder: $folder"
     fi
-  done
+  done < <(printf '%s\n' "$made" | sed '/^$/d' | LC_ALL=C sort -r)
+  if [ -n "$kept" ]; then
+    fail "could not remove $kept; the record $record is kept, and make uninstall again finishes"
+  fi
   rm -f -- "$record"
 }
 

@@ -33,6 +33,19 @@ own terms:
 - Temporary folders. Every one is private and removed whatever happens;
   work that make, rpmbuild or windres does is in a folder whose path
   they can take (work_folder).
+- Time limits. A shell script of ours that runs a tool under a time
+  limit uses timeout --foreground, which a terminal's Ctrl-C still
+  reaches (distcheck.sh, the checks in tests/install).
+
+install.sh keeps them in its own terms (its header has the whole):
+make install installs only what make built, never configures or builds,
+and writes nothing into the build tree, so that sudo make install
+leaves no file of root's there; it writes each file beside its place and
+renames it into place once whole; a failure or an interrupt is one line,
+and the record, written before the first file, names what was installed.
+make uninstall takes the values install took, leaves what a package
+manager owns, removes a partly written file, and keeps the record until
+everything it names is gone or reported.
 
 Besides, it holds what the tools share: a file read, the one
 deterministic tar and gzip writer (tar members of fixed owner and time),

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Install what the tests need and this machine lacks: the packages of
 # tests/packages.txt, then the page's npm packages. On a Debian-family
 # system the first come from apt-get, as root or through sudo; elsewhere,
@@ -9,7 +9,7 @@
 #
 #   setup.sh [LIST]    LIST defaults to tests/packages.txt; with a LIST,
 #                      only its packages are looked at
-set -eu
+set -euo pipefail
 list=${1:-$(dirname "$0")/packages.txt}
 web=$(dirname "$0")/../web
 
@@ -69,7 +69,7 @@ sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | {
     # The probe may be a pattern, as a folder with a version is.
     # shellcheck disable=SC2012,SC2086
     case $probe in
-      /*) found=$(ls -d $probe 2> /dev/null | head -n 1) ;;
+      /*) found=$(ls -d $probe 2> /dev/null | head -n 1 || true) ;;
       *) found=$(command -v "$probe" 2> /dev/null || true) ;;
     esac
     [ -n "$found" ] || missing="$missing $package ($probe)"

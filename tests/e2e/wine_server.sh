@@ -1,9 +1,9 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # wine_server.sh WINE WINESERVER start|stop
 # Start one persistent wine server in $WINEPREFIX, creating the prefix
 # first, or end it. The end-to-end cases of the Windows program run
 # between the two.
-set -eu
+set -euo pipefail
 wine=$1 wineserver=$2
 case $3 in
   start)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Install the program as a user would, and uninstall it:
-#   1. make install from a fresh program-only build, below a PREFIX and a
-#      DESTDIR that hold blanks, with the test tools hidden in a private
-#      mount namespace (as root);
+#   1. make, then make install, from a fresh program-only build, below
+#      a PREFIX and a DESTDIR that hold blanks, with the test tools hidden
+#      in a private mount namespace (as root);
 #   2. the installed program on the installed example image;
 #   3. the installed manual page, clean under mandoc -Tlint;
 #   4. make uninstall: it leaves a file planted at the same path below the
@@ -42,16 +42,18 @@ export -f hide_tools
 export work
 
 rm -rf "$build"  # a fresh build
-make_install=(make install "PREFIX=$prefix" "DESTDIR=$root" "INSTALL_RECORD=$record")
+# make install installs what make built.
+make_install=(bash -c 'make && exec make install "$@"' make-then-install "PREFIX=$prefix" "DESTDIR=$root"
+              "INSTALL_RECORD=$record")
 install_log=$work/install.log
 status=0
 if unshare -m true 2> /dev/null; then
   unshare -m bash -c 'set -e; hide_tools; "$@"' hide_tools "${make_install[@]}" > "$install_log" 2>&1 || status=$?
-  verdict "make install without the test tools" "$status" cat "$install_log"
+  verdict "make, then make install, without the test tools" "$status" cat "$install_log"
 else
   echo "note: no private mount namespace here (it needs root), so the test tools stay visible"
   "${make_install[@]}" > "$install_log" 2>&1 || status=$?
-  verdict "make install" "$status" cat "$install_log"
+  verdict "make, then make install" "$status" cat "$install_log"
 fi
 looked_for=$(grep -E '^(GTest|benchmark|Python3|VALGRIND|GNU_TIME|WINESERVER)[A-Za-z_]*:' \
                "$build/CMakeCache.txt" 2> /dev/null || true)

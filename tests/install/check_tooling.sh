@@ -45,6 +45,33 @@ uninstall_from() { timeout --foreground 120 make -s --no-print-directory uninsta
 show_log() { cat "$work/log"; }
 temporary_folder_is_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
 
+# make install installs what make built, and never builds.
+rm -rf "${repo:?}/$build"
+status=0
+install_to "$work/unbuilt-record" "$work/unbuilt" /opt/q || status=$?
+expect "make install with nothing built says to run make first, and installs nothing" \
+  '[ "$status" -ne 0 ] && [ "$(head -n 1 "$work/log")" = "make install: nothing is built in $build; run make first" ] &&
+   [ ! -e "$work/unbuilt" ] && [ ! -e "$work/unbuilt-record" ] && [ ! -e "$build" ]' \
+  'show_log'
+timeout --foreground 600 make -s --no-print-directory > "$work/log" 2>&1 || { show_log; exit 1; }
+# In a copy of the tree, whose source is then changed.
+stale=$work/stale
+mkdir -p "$stale"
+copy_source "$stale"
+(cd "$stale" && timeout --foreground 600 make -s --no-print-directory) > "$work/log" 2>&1 || { show_log; exit 1; }
+touch -d '+1 minute' "$stale/src/image.cpp"
+status=0
+(cd "$stale" && install_to "$work/unbuilt-record" "$work/unbuilt" /opt/q) || status=$?
+expect "make install from a build older than its source says to run make first, and installs nothing" \
+  '[ "$status" -ne 0 ] &&
+   [ "$(head -n 1 "$work/log")" = "make install: $build/quarzel is older than src/image.cpp; run make first" ] &&
+   [ ! -e "$work/unbuilt" ] && [ ! -e "$work/unbuilt-record" ]' \
+  'show_log'
+rm -rf "${stale:?}"
+timeout --foreground 600 make -s --no-print-directory > "$work/log" 2>&1 || { show_log; exit 1; }
+# What no make install may change.
+built=$(listed_with_sums "$build")
+
 # 1. A record edited to name files outside the install.
 victims=$work/victims
 mkdir -p "$victims"
@@ -231,7 +258,11 @@ check "and the first's still names the first's" \
   [ "$(page_line "$root/opt/first")" = "\$ cd /opt/first/share/doc/quarzel/examples" ]
 uninstall_from "$record" || { show_log; exit 1; }
 rm -rf "$root"
+manifest_was_there=false
+[ ! -e "$build/install_manifest.txt" ] || manifest_was_there=true
 DESTDIR=$root timeout --foreground 120 cmake --install "$build" --prefix /opt/plain > "$work/log" 2>&1 || { show_log; exit 1; }
+# CMake's own install lists what it installed in the build tree.
+$manifest_was_there || rm -f "$build/install_manifest.txt"
 check "after cmake --install --prefix, the manual page names that prefix's examples" \
   [ "$(page_line "$root/opt/plain")" = "\$ cd /opt/plain/share/doc/quarzel/examples" ]
 rm -rf "$root"
@@ -256,7 +287,8 @@ touch "$root/opt/q/share/doc/quarzel/examples"
 status=0
 install_to "$record" "$root" /opt/q || status=$?
 expect "an install that fails half-way says so, and its record names it as unfinished" \
-  '[ "$status" -ne 0 ] && grep -qF "make install: the install failed; the record names what was installed" "$work/log" &&
+  '[ "$status" -ne 0 ] &&
+   grep -qxF "make install: cannot write $root/opt/q/share/doc/quarzel/examples: File exists; the record names what was installed, and make uninstall removes it" "$work/log" &&
    [ -f "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record"' \
   'show_log'
 rm "$root/opt/q/share/doc/quarzel/examples"
@@ -268,40 +300,56 @@ rm -rf "$root"
 check "and the install left nothing in the temporary folder" temporary_folder_is_empty
 
 # Interrupted as Ctrl-C would: INT to the whole process group, while the
-# install is under way. A cmake ahead of the real one on PATH holds the
-# install there once it has copied the files, before the record is
-# marked complete.
+# install is under way. A cp ahead of the real one on PATH holds the
+# install once it has written the licence beside its place, after the
+# program is in place and before the record is marked complete.
 mkdir -p "$work/bin"
 {
   echo '#!/bin/sh'
-  printf '%q "$@" || exit\n' "$(command -v cmake)"
-  # shellcheck disable=SC2016  # the wrapper's own $1 and DESTDIR
-  printf 'if [ "$1" = --install ] && [ "${DESTDIR:-}" = %q ]; then touch %q; exec sleep 60; fi\n' \
-    "$root" "$work/copied"
-} > "$work/bin/cmake"
-chmod +x "$work/bin/cmake"
-rm -f "$record"
-# A command started in the background ignores INT; a terminal's
-# foreground job, which this stands for, does not.
-PATH="$work/bin:$PATH" env --default-signal=INT setsid make -s --no-print-directory install "INSTALL_RECORD=$record" "DESTDIR=$root" \
-  PREFIX=/opt/q > "$work/log" 2>&1 &
-installer=$!
-for _ in $(seq 1 3000); do
-  if [ -e "$work/copied" ] || ! kill -0 "$installer" 2> /dev/null; then break; fi
-  sleep 0.01
-done
-kill -INT -- "-$installer" 2> /dev/null || true
-status=0
-wait "$installer" || status=$?
-rm -f "${work:?}/bin/cmake"
-expect "an interrupted install says so, and its record names what it installed" \
+  printf '%q "$@" || exit\n' "$(command -v cp)"
+  # shellcheck disable=SC2016  # the wrapper's own arguments
+  printf 'for last; do :; done; if [ "$last" = %q ]; then touch %q; exec sleep 60; fi\n' \
+    "$root/opt/q/share/doc/quarzel/LICENSE.installing" "$work/copied"
+} > "$work/bin/cp"
+chmod +x "$work/bin/cp"
+# interrupt_install SIGNAL: make install, held by that cp, then SIGNAL to
+# its process group; its status in $status.
+interrupt_install() {
+  rm -f "$record" "$work/copied"
+  # A command started in the background ignores INT; a terminal's
+  # foreground job, which this stands for, does not.
+  PATH="$work/bin:$PATH" env --default-signal=INT setsid make -s --no-print-directory install "INSTALL_RECORD=$record" \
+    "DESTDIR=$root" PREFIX=/opt/q > "$work/log" 2>&1 &
+  local installer=$!
+  for _ in $(seq 1 3000); do
+    if [ -e "$work/copied" ] || ! kill -0 "$installer" 2> /dev/null; then break; fi
+    sleep 0.01
+  done
+  kill "-$1" -- "-$installer" 2> /dev/null || true
+  status=0
+  # The shell would say how the job ended, which the checks below tell.
+  { wait "$installer"; } 2> /dev/null || status=$?
+}
+interrupt_install INT
+expect "an interrupted install says so, removes its partial file, and its record names what it installed" \
   '[ "$status" -ne 0 ] && [ -x "$root/opt/q/bin/quarzel" ] && grep -qx "state installing" "$record" &&
+   [ -z "$(find "$root" -name "*.installing")" ] && [ ! -e "$root/opt/q/share/doc/quarzel/LICENSE" ] &&
    grep -qxF "make install: interrupted; the record names what was installed, and make uninstall removes it" \
      "$work/log"' \
-  'echo "status $status"; show_log'
+  'echo "status $status"; show_log; find "$root"'
 uninstall_from "$record" || { show_log; exit 1; }
 check "uninstall of the interrupted install leaves nothing of it" [ ! -e "$root" ]
 check "and the interrupted install left nothing in the temporary folder" temporary_folder_is_empty
+
+# Killed outright, as a power cut would stop it, the install leaves its
+# partial file; uninstall removes that too.
+interrupt_install KILL
+expect "uninstall after an install killed part-way removes its partly written file and the rest" \
+  '[ -f "$root/opt/q/share/doc/quarzel/LICENSE.installing" ] && uninstall_from "$record" && [ ! -e "$root" ] &&
+   grep -qxF "removed, partly written: $root/opt/q/share/doc/quarzel/LICENSE.installing" "$work/log" &&
+   [ ! -e "$record" ]' \
+  'show_log; find "$root"'
+rm -rf "${work:?}/bin/cp" "$root" "${TMPDIR:?}"/*
 
 # Two installs at once, to two places, with one record.
 status_one=0 status_two=0
@@ -317,6 +365,8 @@ expect "two installs at once both succeed and leave one whole record" \
    grep -qx "state complete" "$record" && [ -z "$(find "$(dirname "$record")" -maxdepth 1 -name '\''record.*'\'')" ]' \
   'cat "$work/one.log" "$work/two.log" "$record"'
 rm -rf "$root" "$record"
+expect "no make install or uninstall wrote into the build tree" '[ "$(listed_with_sums "$build")" = "$built" ]' \
+  'diff <(printf "%s\n" "$built") <(listed_with_sums "$build") || true'
 
 # 7. make_packages.py keeps the user's files.
 epoch=$source_epoch
