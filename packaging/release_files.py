@@ -89,11 +89,17 @@ EPOCH_RANGE = (f"is not a whole number of seconds from {EARLIEST_EPOCH} (1980-01
 
 
 def checkout_top(root):
-    """Whether root is the top of a git checkout."""
+    """Whether root is the top of a git checkout. A checkout of another
+    user's, which git will not read for this one, is a ToolError: taken
+    for a plain copy, it would be released with every file it holds."""
     try:
         top = subprocess.run(["git", "-C", root, "rev-parse", "--show-toplevel"], check=True, capture_output=True,
                              text=True).stdout.strip()
     except (OSError, subprocess.CalledProcessError):
+        repository = os.path.join(root, ".git")
+        if os.path.isdir(repository) and os.stat(repository).st_uid != os.geteuid():
+            raise ToolError(f"{root} is a git checkout of another user's, which git will not read for this one;"
+                            " run this as its owner") from None
         return False
     return bool(top) and os.path.samefile(top, root)
 

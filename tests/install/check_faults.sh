@@ -3,16 +3,22 @@
 # one tool under one fault and checks the same four things:
 #   - nothing new is left in TMPDIR, which holds a blank and a '$' (nor in
 #     /tmp, where the tools do what make and rpmbuild cannot do there);
-#   - no traceback, and one line on standard error when the tool fails;
+#   - no traceback, and one line on standard error when the tool fails
+#     (make's own line, that a recipe failed, aside);
 #   - the output folder holds the old release whole, so that
 #     sha256sum -c SHA256SUMS accepts it, or a new one whole, or no
 #     SHA256SUMS at all;
 #   - the user's own file in that folder is untouched.
-# The faults: INT and TERM at several moments of make package; a full
+# The tools: make dist, make package, make install, make uninstall and
+# make distcheck. The faults: INT and TERM at several moments, to the
+# tool or, as a terminal's Ctrl-C, to its whole process group; a full
 # disk and a read-only output folder (small tmpfs mounts, as root); a
-# TMPDIR with a blank and a '$'; and a link to a file outside the tree
+# TMPDIR with a blank and a '$'; a link to a file outside the tree
 # committed under examples/, which make dist, make package and make
-# install each refuse.
+# install each refuse; a run by another user after root's, and sudo make
+# install after a user's make; and Ctrl-C at a terminal (a pty).
+# Install rows check more: make uninstall afterwards leaves the DESTDIR
+# as it was.
 # Every command has a time limit.
 # Each check's condition is shell code in single quotes, which expect runs
 # when its turn comes: shellcheck cannot see the variables it reads.
@@ -40,20 +46,33 @@ fresh_out() {
   echo "the user's own notes" > "$1/notes.txt"
 }
 
-# run_row TITLE OUT FAULT COMMAND...: runs COMMAND with its own TMPDIR,
-# under FAULT (none, INT@SECONDS or TERM@SECONDS), then checks the four
-# things. Status and output are in $work/row.*.
+# run_row TITLE OUT FAULT COMMAND...: runs COMMAND with its own TMPDIR
+# below $temporary, under FAULT (none; INT@SECONDS or TERM@SECONDS to the
+# command; INT-group@SECONDS or TERM-group@SECONDS to its process group,
+# as a terminal sends Ctrl-C), then checks the four things. Status and
+# output are in $work/row.*.
 run_row() {
   local title=$1 out=$2 fault=$3 status=0 pid
   shift 3
   local tmp="$temporary/t mp \$x"
-  rm -rf "$temporary"
+  rm -rf "${temporary:?}"
   mkdir -p "$tmp"
+  chmod 1777 "$temporary" "$tmp"
   local before_tmp
   before_tmp=$(find /tmp -maxdepth 1 -name 'quarzel-*' | LC_ALL=C sort)
-  (TMPDIR=$tmp exec timeout --foreground 600 "$@") > "$work/row.out" 2> "$work/row.err" &
+  case $fault in
+    *-group@*)
+      # A command started in the background ignores INT; a terminal's
+      # foreground job, which this stands for, does not.
+      (TMPDIR=$tmp exec env --default-signal=INT setsid timeout --foreground 1200 "$@") \
+        > "$work/row.out" 2> "$work/row.err" & ;;
+    *) (TMPDIR=$tmp exec timeout --foreground 1200 "$@") > "$work/row.out" 2> "$work/row.err" & ;;
+  esac
   pid=$!
   case $fault in
+    INT-group@* | TERM-group@*)
+      sleep "${fault#*@}"
+      kill "-${fault%-group@*}" -- "-$pid" 2> /dev/null || true ;;
     INT@* | TERM@*)
       sleep "${fault#*@}"
       # timeout passes the signal on to the tool.
@@ -61,7 +80,7 @@ run_row() {
   esac
   wait "$pid" || status=$?
   local lines
-  lines=$(wc -l < "$work/row.err")
+  lines=$(grep -cv '^make\(\[[0-9]*\]\)\?: \*\*\* ' "$work/row.err" || true)
   expect "$title: nothing is left in TMPDIR, nor in /tmp" \
     '[ -z "$(ls -A "$tmp")" ] && [ "$(find /tmp -maxdepth 1 -name "quarzel-*" | LC_ALL=C sort)" = "$before_tmp" ]' \
     'ls -laR "$tmp"; find /tmp -maxdepth 1 -name "quarzel-*"'
@@ -136,5 +155,175 @@ expect "make install refuses the link, installs nothing and records nothing" \
    grep -qxF "make install: the build would install /opt/q/share/doc/quarzel/examples/zz.txt as a link; only files are installed" "$work/row.err"' \
   'cat "$work/row.err"'
 check "the packager's private file is untouched" [ "$(cat "$work/private.txt")" = "the packager's private file" ]
+
+# make install and make uninstall, into a DESTDIR that holds the user's
+# notes, under interrupts at several moments: whatever each stopped,
+# make uninstall then leaves the DESTDIR as it was.
+timeout --foreground 600 make -s --no-print-directory > "$work/make.log" 2>&1 || { cat "$work/make.log"; exit 1; }
+fresh_root() { rm -rf "${1:?}"; mkdir -p "$1"; echo "the user's own notes" > "$1/notes.txt"; }
+install_record=$work/install-record
+# make_in ROOT ACTION: make install or make uninstall, for ROOT.
+make_in() { make -s --no-print-directory "$2" "INSTALL_RECORD=$install_record" "DESTDIR=$1" PREFIX=/opt/q; }
+export -f make_in
+export install_record
+# uninstalled_cleanly ROOT: make uninstall, if an install is recorded,
+# leaves ROOT as the user had it, and no record.
+uninstalled_cleanly() {
+  { [ ! -e "$install_record" ] ||
+      timeout --foreground 120 bash -c 'make_in "$1" uninstall' make_in "$1" > "$work/uninstall.log" 2>&1; } &&
+    [ "$(cd "$1" && find . -mindepth 1)" = ./notes.txt ] && [ ! -e "$install_record" ]
+}
+root="$work/install root"
+for fault in INT-group@0.1 TERM-group@0.3 INT-group@0.6 TERM@0.4 none; do
+  fresh_root "$root"
+  run_row "make install under $fault" "$root" "$fault" bash -c 'make_in "$1" install' make_in "$root"
+  expect "make install under $fault, then make uninstall, leaves the DESTDIR as it was" 'uninstalled_cleanly "$root"' \
+    'cat "$work/uninstall.log"; find "$root"'
+  case $fault in
+    none) check "make install under a TMPDIR with a blank and a '\$' succeeds" [ "$row_status" -eq 0 ] ;;
+    INT*) expect "make install stopped by INT ends with 130, or had finished" \
+            '[ "$row_status" -eq 130 ] || [ "$row_status" -eq 0 ]' ;;
+    TERM*) expect "make install stopped by TERM ends with 143, or had finished" \
+             '[ "$row_status" -eq 143 ] || [ "$row_status" -eq 0 ]' ;;
+  esac
+done
+for fault in INT-group@0.1 TERM-group@0.2 none; do
+  fresh_root "$root"
+  timeout --foreground 120 bash -c 'make_in "$1" install' make_in "$root" > "$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; exit 1; }
+  run_row "make uninstall under $fault" "$root" "$fault" bash -c 'make_in "$1" uninstall' make_in "$root"
+  expect "make uninstall under $fault keeps the record until it is done, and make uninstall again finishes" \
+    '{ [ "$row_status" -ne 0 ] || [ ! -e "$install_record" ]; } && uninstalled_cleanly "$root"' \
+    'cat "$work/uninstall.log"; find "$root"'
+done
+
+# A full disk and a read-only DESTDIR, for make install and for make
+# uninstall.
+if [ "$(id -u)" -eq 0 ] && mkdir -p "$work/disk" && mount -t tmpfs -o size=40k tmpfs "$work/disk" 2> /dev/null; then
+  mounted+=("$work/disk")
+  fresh_root "$work/disk"
+  run_row "make install onto a full disk" "$work/disk" none bash -c 'make_in "$1" install' make_in "$work/disk"
+  expect "make install onto a full disk fails with status 2 from make, naming the file and the reason" \
+    '[ "$row_status" -eq 2 ] &&
+     grep -q "^make install: cannot write $work/disk/opt/q/.*: No space left on device; " "$work/row.err"' \
+    'cat "$work/row.err"'
+  expect "after the install that failed, make uninstall removes all it wrote, the partial file included" \
+    'uninstalled_cleanly "$work/disk"' 'cat "$work/uninstall.log"; find "$work/disk"'
+  umount "$work/disk"
+  mount -t tmpfs -o size=1m tmpfs "$work/disk"
+  fresh_root "$work/disk"
+  mount -o remount,ro "$work/disk"
+  run_row "make install into a read-only DESTDIR" "$work/disk" none bash -c 'make_in "$1" install' make_in "$work/disk"
+  expect "make install into a read-only DESTDIR fails, naming the folder and the reason" \
+    '[ "$row_status" -eq 2 ] &&
+     grep -q "^make install: cannot write $work/disk/opt.*: Read-only file system; " "$work/row.err"' \
+    'cat "$work/row.err"'
+  expect "and make uninstall then leaves the DESTDIR as it was" 'uninstalled_cleanly "$work/disk"' \
+    'cat "$work/uninstall.log"'
+  mount -o remount,rw "$work/disk"
+  timeout --foreground 120 bash -c 'make_in "$1" install' make_in "$work/disk" > "$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; exit 1; }
+  mount -o remount,ro "$work/disk"
+  run_row "make uninstall on a read-only DESTDIR" "$work/disk" none bash -c 'make_in "$1" uninstall' make_in "$work/disk"
+  expect "make uninstall on a read-only DESTDIR fails in one line naming what it could not remove, and keeps the record" \
+    '[ "$row_status" -eq 2 ] && [ -f "$install_record" ] &&
+     grep -qxF "make uninstall: could not remove $work/disk/opt/q/bin/quarzel: Read-only file system; the record $install_record is kept, and make uninstall again finishes" "$work/row.err"' \
+    'cat "$work/row.err"'
+  mount -o remount,rw "$work/disk"
+  expect "once the DESTDIR can be written again, make uninstall finishes" 'uninstalled_cleanly "$work/disk"' \
+    'cat "$work/uninstall.log"'
+else
+  echo "skipped: make install on a full disk and a read-only folder, which need root to mount a tmpfs"
+fi
+
+# make distcheck, stopped as Ctrl-C would stop it at several moments,
+# and with its TMPDIR on a full disk.
+out="$work/out distcheck"
+fresh_out "$out"
+for fault in INT-group@2 TERM-group@20 INT-group@60; do
+  run_row "make distcheck under $fault" "$out" "$fault" make -s --no-print-directory distcheck
+  case $fault in
+    INT*) check "make distcheck stopped by INT ends with 130" [ "$row_status" -eq 130 ] ;;
+    TERM*) check "make distcheck stopped by TERM ends with 143" [ "$row_status" -eq 143 ] ;;
+  esac
+done
+if [ "$(id -u)" -eq 0 ] && mkdir -p "$work/tmp disk" && mount -t tmpfs -o size=64k tmpfs "$work/tmp disk" 2> /dev/null; then
+  mounted+=("$work/tmp disk")
+  temporary="$work/tmp disk/tmp"
+  run_row "make distcheck with TMPDIR on a full disk" "$out" none make -s --no-print-directory distcheck
+  check "make distcheck with TMPDIR on a full disk fails with status 2 from make" [ "$row_status" -eq 2 ]
+  temporary=$work/tmp
+fi
+
+# Ctrl-C typed at a terminal reaches make distcheck and everything it
+# runs, time limits included: it ends at once, leaving nothing.
+mkdir -p "$work/pty tmp"
+status=0
+TMPDIR="$work/pty tmp" timeout --foreground 300 python3 -c '
+import time
+import pexpect
+child = pexpect.spawn("make", ["-s", "--no-print-directory", "distcheck"], timeout=120, encoding="utf-8",
+                      codec_errors="replace", maxread=65536)
+time.sleep(8)
+child.sendintr()
+started = time.monotonic()
+child.expect(pexpect.EOF, timeout=60)
+child.close()
+print(child.before[-4000:])
+print(f"ended {time.monotonic() - started:.1f} s after Ctrl-C, status {child.exitstatus}, signal {child.signalstatus}")
+' > "$work/pty.log" 2>&1 || status=$?
+expect "Ctrl-C at a terminal stops make distcheck within a minute, with distcheck's one line, leaving nothing" \
+  '[ "$status" -eq 0 ] && grep -q "^distcheck: interrupted" "$work/pty.log" && [ -z "$(ls -A "$work/pty tmp")" ]' \
+  'cat "$work/pty.log"; ls -la "$work/pty tmp"'
+
+# Another user's runs after root's, in a checkout of that user's: root's
+# make dist and make left root's files in dist/ and build/. The user's
+# own make dist, make package and make install each fail in one line and
+# leave root's release whole. And the other way round: root's make
+# install after the user's make writes nothing into the build tree, and
+# the user's make clean then works.
+if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
+  chmod 711 "$work"
+  shared=$work/shared
+  mkdir -m 755 "$shared"
+  git clone -q "$repo" "$shared/tree" 2> /dev/null || { mkdir -p "$shared/tree"; copy_source "$shared/tree"; }
+  as_user() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$shared" "$@"; }
+  (cd "$shared/tree" && timeout --foreground 300 packaging/make_dist.py --out dist > /dev/null &&
+     timeout --foreground 600 make -s --no-print-directory > /dev/null) 2>&1 || exit 1
+  echo "the user's own notes" > "$shared/tree/dist/notes.txt"
+  (cd "$shared/tree/dist" && sha256sum -- *.tar.gz > SHA256SUMS)
+  find "$shared/tree" \( -path "$shared/tree/dist" -o -path "$shared/tree/build" \) -prune -o -exec chown nobody {} +
+  cd "$shared/tree"
+  run_row "make dist by another user after root's" "$shared/tree/dist" none as_user make -s --no-print-directory dist
+  expect "it fails in one line naming root's file" \
+    '[ "$row_status" -ne 0 ] &&
+     grep -qxF "make_dist.py: cannot write $shared/tree/dist/quarzel-$version.tar.gz: Permission denied" "$work/row.err"' \
+    'cat "$work/row.err"'
+  run_row "make package by another user after root's" "$shared/tree/dist" none as_user make -s --no-print-directory package
+  check "it fails" [ "$row_status" -ne 0 ]
+  fresh_root "$work/user root"
+  chown -R nobody "$work/user root"
+  run_row "make install by another user after root's make" "$work/user root" none \
+    as_user make -s --no-print-directory install "INSTALL_RECORD=$shared/record" "DESTDIR=$work/user root"
+  expect "it fails, installing nothing" \
+    '[ "$row_status" -ne 0 ] && [ "$(cd "$work/user root" && find . -mindepth 1)" = ./notes.txt ]' 'cat "$work/row.err"'
+  cd "$repo"
+  rm -rf "${shared:?}/tree/build" "${shared:?}/tree/dist"
+  (cd "$shared/tree" && as_user timeout --foreground 600 make -s --no-print-directory > /dev/null 2>&1) || exit 1
+  fresh_root "$root"
+  run_row "sudo make install after the user's make" "$root" none \
+    bash -c 'cd "$1" && make -s --no-print-directory install INSTALL_RECORD="$2" DESTDIR="$3" PREFIX=/opt/q' \
+    sudo "$shared/tree" "$install_record" "$root"
+  expect "it installs, leaving no file of root's in the user's tree" \
+    '[ "$row_status" -eq 0 ] && [ -x "$root/opt/q/bin/quarzel" ] && [ -z "$(find "$shared/tree" ! -user nobody)" ]' \
+    'cat "$work/row.err"; find "$shared/tree" ! -user nobody'
+  status=0
+  (cd "$shared/tree" && as_user timeout --foreground 120 make -s --no-print-directory clean) > "$work/clean.log" 2>&1 ||
+    status=$?
+  check "and the user's make clean then works" [ "$status" -eq 0 ] -a ! -e "$shared/tree/build"
+  expect "and make uninstall removes root's install" 'uninstalled_cleanly "$root"' 'cat "$work/uninstall.log"'
+else
+  echo "skipped: runs by another user after root's, which need root and the user nobody"
+fi
 
 summary
