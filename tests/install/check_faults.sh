@@ -4,7 +4,8 @@
 #   - nothing new is left in TMPDIR, which holds a blank and a '$' (nor in
 #     /tmp, where the tools do what make and rpmbuild cannot do there);
 #   - no traceback, and one line on standard error when the tool fails
-#     (make's own line, that a recipe failed, aside);
+#     (make's own line, that a recipe failed, aside, unless the tool was
+#     stopped before it could say so);
 #   - the output folder holds the old release whole, so that
 #     sha256sum -c SHA256SUMS accepts it, or a new one whole, or no
 #     SHA256SUMS at all;
@@ -81,6 +82,8 @@ run_row() {
   wait "$pid" || status=$?
   local lines
   lines=$(grep -cv '^make\(\[[0-9]*\]\)\?: \*\*\* ' "$work/row.err" || true)
+  # Stopped before the tool could say so, make's own line is the one.
+  if [ "$lines" -eq 0 ] && grep -q '^make: \*\*\* .* Interrupt$' "$work/row.err"; then lines=1; fi
   expect "$title: nothing is left in TMPDIR, nor in /tmp" \
     '[ -z "$(ls -A "$tmp")" ] && [ "$(find /tmp -maxdepth 1 -name "quarzel-*" | LC_ALL=C sort)" = "$before_tmp" ]' \
     'ls -laR "$tmp"; find /tmp -maxdepth 1 -name "quarzel-*"'
@@ -160,7 +163,9 @@ check "the packager's private file is untouched" [ "$(cat "$work/private.txt")" 
 # notes, under interrupts at several moments: whatever each stopped,
 # make uninstall then leaves the DESTDIR as it was.
 timeout --foreground 600 make -s --no-print-directory > "$work/make.log" 2>&1 || { cat "$work/make.log"; exit 1; }
-fresh_root() { rm -rf "${1:?}"; mkdir -p "$1"; echo "the user's own notes" > "$1/notes.txt"; }
+# fresh_root FOLDER: FOLDER, which may be a mount point, holds the user's
+# notes alone.
+fresh_root() { mkdir -p "$1"; find "$1" -mindepth 1 -delete; echo "the user's own notes" > "$1/notes.txt"; }
 install_record=$work/install-record
 # make_in ROOT ACTION: make install or make uninstall, for ROOT.
 make_in() { make -s --no-print-directory "$2" "INSTALL_RECORD=$install_record" "DESTDIR=$1" PREFIX=/opt/q; }
