@@ -179,7 +179,7 @@ uninstalled_cleanly() {
     [ "$(cd "$1" && find . -mindepth 1)" = ./notes.txt ] && [ ! -e "$install_record" ]
 }
 root="$work/install root"
-for fault in INT-group@0.1 TERM-group@0.3 INT-group@0.6 TERM@0.4 none; do
+for fault in INT-group@0.1 TERM-group@0.3 INT-group@0.6 TERM-group@0.9 none; do
   fresh_root "$root"
   run_row "make install under $fault" "$root" "$fault" bash -c 'make_in "$1" install' make_in "$root"
   expect "make install under $fault, then make uninstall, leaves the DESTDIR as it was" 'uninstalled_cleanly "$root"' \
@@ -245,7 +245,7 @@ fi
 # and with its TMPDIR on a full disk.
 out="$work/out distcheck"
 fresh_out "$out"
-for fault in INT-group@2 TERM-group@20 INT-group@60; do
+for fault in INT-group@2 TERM-group@12 INT-group@25; do
   run_row "make distcheck under $fault" "$out" "$fault" make -s --no-print-directory distcheck
   case $fault in
     INT*) check "make distcheck stopped by INT ends with 130" [ "$row_status" -eq 130 ] ;;
@@ -292,29 +292,29 @@ if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
   shared=$work/shared
   mkdir -m 755 "$shared"
   git clone -q "$repo" "$shared/tree" 2> /dev/null || { mkdir -p "$shared/tree"; copy_source "$shared/tree"; }
-  as_user() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$shared" "$@"; }
+  as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$shared")
   (cd "$shared/tree" && timeout --foreground 300 packaging/make_dist.py --out dist > /dev/null &&
      timeout --foreground 600 make -s --no-print-directory > /dev/null) 2>&1 || exit 1
   echo "the user's own notes" > "$shared/tree/dist/notes.txt"
   (cd "$shared/tree/dist" && sha256sum -- *.tar.gz > SHA256SUMS)
-  find "$shared/tree" \( -path "$shared/tree/dist" -o -path "$shared/tree/build" \) -prune -o -exec chown nobody {} +
+  find "$shared/tree" \( -path "$shared/tree/dist" -o -path "$shared/tree/build" \) -prune -o -exec chown -h nobody {} +
   cd "$shared/tree"
-  run_row "make dist by another user after root's" "$shared/tree/dist" none as_user make -s --no-print-directory dist
+  run_row "make dist by another user after root's" "$shared/tree/dist" none "${as_user[@]}" make -s --no-print-directory dist
   expect "it fails in one line naming root's file" \
     '[ "$row_status" -ne 0 ] &&
      grep -qxF "make_dist.py: cannot write $shared/tree/dist/quarzel-$version.tar.gz: Permission denied" "$work/row.err"' \
     'cat "$work/row.err"'
-  run_row "make package by another user after root's" "$shared/tree/dist" none as_user make -s --no-print-directory package
+  run_row "make package by another user after root's" "$shared/tree/dist" none "${as_user[@]}" make -s --no-print-directory package
   check "it fails" [ "$row_status" -ne 0 ]
   fresh_root "$work/user root"
   chown -R nobody "$work/user root"
   run_row "make install by another user after root's make" "$work/user root" none \
-    as_user make -s --no-print-directory install "INSTALL_RECORD=$shared/record" "DESTDIR=$work/user root"
+    "${as_user[@]}" make -s --no-print-directory install "INSTALL_RECORD=$shared/record" "DESTDIR=$work/user root"
   expect "it fails, installing nothing" \
     '[ "$row_status" -ne 0 ] && [ "$(cd "$work/user root" && find . -mindepth 1)" = ./notes.txt ]' 'cat "$work/row.err"'
   cd "$repo"
   rm -rf "${shared:?}/tree/build" "${shared:?}/tree/dist"
-  (cd "$shared/tree" && as_user timeout --foreground 600 make -s --no-print-directory > /dev/null 2>&1) || exit 1
+  (cd "$shared/tree" && "${as_user[@]}" timeout --foreground 600 make -s --no-print-directory > /dev/null 2>&1) || exit 1
   fresh_root "$root"
   run_row "sudo make install after the user's make" "$root" none \
     bash -c 'cd "$1" && make -s --no-print-directory install INSTALL_RECORD="$2" DESTDIR="$3" PREFIX=/opt/q' \
@@ -323,9 +323,9 @@ if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
     '[ "$row_status" -eq 0 ] && [ -x "$root/opt/q/bin/quarzel" ] && [ -z "$(find "$shared/tree" ! -user nobody)" ]' \
     'cat "$work/row.err"; find "$shared/tree" ! -user nobody'
   status=0
-  (cd "$shared/tree" && as_user timeout --foreground 120 make -s --no-print-directory clean) > "$work/clean.log" 2>&1 ||
+  (cd "$shared/tree" && "${as_user[@]}" timeout --foreground 120 make -s --no-print-directory clean) > "$work/clean.log" 2>&1 ||
     status=$?
-  check "and the user's make clean then works" [ "$status" -eq 0 ] -a ! -e "$shared/tree/build"
+  check "and the user's make clean then works" test "$status" -eq 0 -a ! -e "$shared/tree/build"
   expect "and make uninstall removes root's install" 'uninstalled_cleanly "$root"' 'cat "$work/uninstall.log"'
 else
   echo "skipped: runs by another user after root's, which need root and the user nobody"
