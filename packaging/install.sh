@@ -156,11 +156,12 @@ install_files() {
   # that was not there before goes again.
   manifest=$build/install_manifest.txt
   keep_manifest=true
-  stage=$(mktemp -d)
-  new='' part=''
-  trap '$keep_manifest || rm -f -- "$manifest"; rm -rf -- "$stage" ${new:+"$new"} ${part:+"$part"}' EXIT
+  stage='' new='' part=''
+  trap '$keep_manifest || rm -f -- "$manifest"; rm -rf -- ${stage:+"$stage"} ${new:+"$new"} ${part:+"$part"}' EXIT
   trap 'say "make install: interrupted; $undone" >&2; exit 130' INT
   trap 'say "make install: stopped; $undone" >&2; exit 143' TERM
+  if ! made=$(mktemp -d 2>&1); then fail "cannot make a temporary folder: ${made##*: }; $undone"; fi
+  stage=$made
   if [ ! -e "$manifest" ] && [ ! -L "$manifest" ]; then keep_manifest=false; fi
   builder=
   if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u -- "$build")" -ne 0 ]; then
@@ -171,7 +172,7 @@ install_files() {
   # The build's own install, into the stage, gives the very files to
   # install, and so their sums and the folders to make.
   if ! error=$(DESTDIR=$stage/files as_builder cmake --install "$build" --prefix "$prefix" 2>&1 > /dev/null); then
-    fail "the build in $build did not install into a stage: ${error%%"$newline"*}"
+    fail "the build in $build did not install into a stage: $(printf '%s' "$error" | tr -s ' \n' '  ')"
   fi
   $keep_manifest || rm -f -- "$manifest"
   # The install holds files alone: a link of the source, wherever it

@@ -258,7 +258,11 @@ def withdraw_sums(out):
         return
     if os.path.islink(sums) or not os.path.isfile(sums):
         raise ToolError(f"{sums} is there and is no file of ours: it is left as it is")
-    os.unlink(sums)
+    try:
+        os.unlink(sums)
+    except OSError as e:
+        raise ToolError(f"cannot remove {sums}, which goes before any file of the release there is replaced:"
+                        f" {e.strerror}") from None
 
 
 def write_whole(path, data):

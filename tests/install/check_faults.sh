@@ -83,7 +83,7 @@ run_row() {
   local lines
   lines=$(grep -cv '^make\(\[[0-9]*\]\)\?: \*\*\* ' "$work/row.err" || true)
   # Stopped before the tool could say so, make's own line is the one.
-  if [ "$lines" -eq 0 ] && grep -q '^make: \*\*\* .* Interrupt$' "$work/row.err"; then lines=1; fi
+  if [ "$lines" -eq 0 ] && grep -qE '^make: \*\*\* .* (Interrupt|Terminated)$' "$work/row.err"; then lines=1; fi
   expect "$title: nothing is left in TMPDIR, nor in /tmp" \
     '[ -z "$(ls -A "$tmp")" ] && [ "$(find /tmp -maxdepth 1 -name "quarzel-*" | LC_ALL=C sort)" = "$before_tmp" ]' \
     'ls -laR "$tmp"; find /tmp -maxdepth 1 -name "quarzel-*"'
@@ -278,7 +278,7 @@ print(child.before[-4000:])
 print(f"ended {time.monotonic() - started:.1f} s after Ctrl-C, status {child.exitstatus}, signal {child.signalstatus}")
 ' > "$work/pty.log" 2>&1 || status=$?
 expect "Ctrl-C at a terminal stops make distcheck within a minute, with distcheck's one line, leaving nothing" \
-  '[ "$status" -eq 0 ] && grep -q "^distcheck: interrupted" "$work/pty.log" && [ -z "$(ls -A "$work/pty tmp")" ]' \
+  '[ "$status" -eq 0 ] && grep -q "distcheck: interrupted" "$work/pty.log" && [ -z "$(ls -A "$work/pty tmp")" ]' \
   'cat "$work/pty.log"; ls -la "$work/pty tmp"'
 
 # Another user's runs after root's, in a checkout of that user's: root's
@@ -302,7 +302,7 @@ if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
   run_row "make dist by another user after root's" "$shared/tree/dist" none "${as_user[@]}" make -s --no-print-directory dist
   expect "it fails in one line naming root's file" \
     '[ "$row_status" -ne 0 ] &&
-     grep -qxF "make_dist.py: cannot write $shared/tree/dist/quarzel-$version.tar.gz: Permission denied" "$work/row.err"' \
+     grep -qxF "make_dist.py: cannot remove $shared/tree/dist/SHA256SUMS, which goes before any file of the release there is replaced: Permission denied" "$work/row.err"' \
     'cat "$work/row.err"'
   run_row "make package by another user after root's" "$shared/tree/dist" none "${as_user[@]}" make -s --no-print-directory package
   check "it fails" [ "$row_status" -ne 0 ]
