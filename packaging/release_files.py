@@ -155,6 +155,10 @@ OWN_CHILD = "QUARZEL_RELEASE_CHILD"
 # The children running now, each the leader of a process group of its
 # own, which an interrupt is passed on to.
 _children = []
+# While a child is being started, and is not yet in _children, an
+# interrupt waits here: raised then, it would leave the child running on.
+_starting = False
+_pending = []
 
 
 def _wait_for_group(child):
@@ -179,6 +183,9 @@ def _interrupt(signum, _frame):
     # which a second one must not cut short. The children are waited for
     # where they were started (_call), not here: a handler may run inside
     # Popen's own wait.
+    if _starting:
+        _pending.append(signum)
+        return
     signal.signal(signal.SIGINT, signal.SIG_IGN)
     signal.signal(signal.SIGTERM, signal.SIG_IGN)
     for child in _children:
@@ -200,9 +207,20 @@ def _call(command, **options):
     options.setdefault("stdin", subprocess.DEVNULL)
     if options.pop("capture_output", False):
         options["stdout"] = options["stderr"] = subprocess.PIPE
-    child = subprocess.Popen(command, process_group=0, **options)
-    _children.append(child)
+    global _starting
+    _starting = True
     try:
+        child = subprocess.Popen(command, process_group=0, **options)
+    except BaseException:
+        _starting = False
+        if _pending:
+            raise Interrupted(_pending[0]) from None
+        raise
+    _children.append(child)
+    _starting = False
+    try:
+        if _pending:
+            _interrupt(_pending[0], None)
         out, err = child.communicate(stdin_data)
     except BaseException:
         _wait_for_group(child)

@@ -63,14 +63,15 @@ check "the packages built from the source release are the same bytes as those fr
 
 # A user's check of a release: unpacked, with no git, make package there
 # makes the release again, the same bytes, as README.md says, though the
-# user installed it first: what the build and the install made there is
-# no source.
+# user built and installed it first: what the build and the install made
+# there is no source.
 mkdir -p "$work/user"
 tar -xzf "$work/release/quarzel-$version.tar.gz" -C "$work/user"
 status=0
-(cd "$work/user/quarzel-$version" && timeout --foreground 600 make --no-print-directory install DESTDIR="$work/user-root" &&
+(cd "$work/user/quarzel-$version" && timeout --foreground 600 make --no-print-directory &&
+   timeout --foreground 600 make --no-print-directory install DESTDIR="$work/user-root" &&
    timeout --foreground 600 make --no-print-directory package) > "$work/user.log" 2>&1 || status=$?
-verdict "make install, then make package in the unpacked source release" "$status" cat "$work/user.log"
+verdict "make, make install, then make package in the unpacked source release" "$status" cat "$work/user.log"
 check "gives the same SHA256SUMS as the release it came from" \
   cmp "$work/user/quarzel-$version/dist/SHA256SUMS" "$work/release/SHA256SUMS"
 
