@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The install, uninstall, package and setup tools tried as a careless or
 # hostile user would: none of them may touch a file it did not make.
+#   0. make install with nothing built, or with a build older than its
+#      source, and that no make install writes into the build tree;
 #   1. uninstall with a record edited to name files outside the install,
 #      by an absolute path, through '..', or with a PREFIX that climbs;
 #   2. uninstall after an installed folder was swapped for a link;
@@ -11,7 +13,8 @@
 #   5. the manual page after a second install elsewhere, after a plain
 #      cmake --install --prefix, and its example run as printed, from a
 #      prefix with blanks;
-#   6. an install that fails half-way, one interrupted, and two at once;
+#   6. an install that fails half-way, one interrupted, one killed
+#      outright, and two at once;
 #   7. make_packages.py --out on a folder of the user's and on the source
 #      tree, a run that fails, and SOURCE_DATE_EPOCH out of range;
 #   8. setup.sh when apt-get fails.
@@ -45,7 +48,7 @@ uninstall_from() { timeout --foreground 120 make -s --no-print-directory uninsta
 show_log() { cat "$work/log"; }
 temporary_folder_is_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
 
-# make install installs what make built, and never builds.
+# 0. make install installs what make built, and never builds.
 rm -rf "${repo:?}/$build"
 status=0
 install_to "$work/unbuilt-record" "$work/unbuilt" /opt/q || status=$?
