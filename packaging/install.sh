@@ -278,8 +278,8 @@ uninstall_files() {
     fi
   }
 
-  # remove PATH: removes PATH, or says why it could not, which keeps the
-  # record.
+  # remove COMMAND... PATH: COMMAND removes PATH, its last word; if it
+  # cannot, the line says why, and the record is kept.
   kept=
   remove() {
     local error
