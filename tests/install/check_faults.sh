@@ -242,12 +242,13 @@ else
 fi
 
 # make distcheck, stopped as Ctrl-C would stop it at several moments,
-# and with its TMPDIR on a full disk.
+# whole, and with its TMPDIR on a full disk.
 out="$work/out distcheck"
 fresh_out "$out"
-for fault in INT-group@2 TERM-group@12 INT-group@25; do
+for fault in INT-group@2 TERM-group@8 INT-group@16 none; do
   run_row "make distcheck under $fault" "$out" "$fault" make -s --no-print-directory distcheck
   case $fault in
+    none) check "make distcheck under a TMPDIR with a blank and a '\$' succeeds" [ "$row_status" -eq 0 ] ;;
     INT*) check "make distcheck stopped by INT ends with 130" [ "$row_status" -eq 130 ] ;;
     TERM*) check "make distcheck stopped by TERM ends with 143" [ "$row_status" -eq 143 ] ;;
   esac
