@@ -81,12 +81,13 @@ run_row() {
   esac
   wait "$pid" || status=$?
   local lines
-  lines=$(grep -cv '^make\(\[[0-9]*\]\)\?: \*\*\* ' "$work/row.err" || true)
+  lines=$(grep -cvE '^make(\[[0-9]+\])?: \*\*\* ' "$work/row.err" || true)
   # Stopped before the tool could say so, make's own line is the one.
-  if [ "$lines" -eq 0 ] && grep -qE '^make: \*\*\* .* (Interrupt|Terminated)$' "$work/row.err"; then lines=1; fi
+  if [ "$lines" -eq 0 ] && grep -qE '^make(\[[0-9]+\])?: \*\*\* .* (Interrupt|Terminated)$' "$work/row.err"; then lines=1; fi
   expect "$title: nothing is left in TMPDIR, nor in /tmp" \
     '[ -z "$(ls -A "$tmp")" ] && [ "$(find /tmp -maxdepth 1 -name "quarzel-*" | LC_ALL=C sort)" = "$before_tmp" ]' \
-    'ls -laR "$tmp"; find /tmp -maxdepth 1 -name "quarzel-*"'
+    'ls -laR "$tmp"; printf "in /tmp before: %s\n" "$before_tmp"; ls -lad --time-style=full-iso /tmp/quarzel-* 2> /dev/null
+     ps -eo pid,ppid,pgid,etime,args | grep -e make_ -e rpm -e dpkg -e fakeroot | grep -v grep || true'
   expect "$title: no traceback, and one line when it fails ($status)" \
     '! grep -q Traceback "$work/row.out" "$work/row.err" && { [ "$status" -eq 0 ] || [ "$lines" -eq 1 ]; }' \
     'cat "$work/row.err"'
