@@ -41,14 +41,16 @@ run: $(PROGRAM)
 	./$(PROGRAM)
 
 # Installs what make built, and never builds: under sudo, a build here
-# would leave root's files in the user's build tree.
+# would leave root's files in the user's build tree. The recipes exec
+# install.sh, so that make, stopped, waits for install.sh itself to
+# clean up rather than for the shell that started it.
 install:
-	packaging/install.sh install "$$LITERAL_INSTALL_RECORD" build/program "$$LITERAL_DESTDIR" "$$LITERAL_PREFIX"
+	exec packaging/install.sh install "$$LITERAL_INSTALL_RECORD" build/program "$$LITERAL_DESTDIR" "$$LITERAL_PREFIX"
 
 # Removes what the last make install installed, wherever that was; a
 # DESTDIR or PREFIX given here must be that install's own.
 uninstall:
-	packaging/install.sh uninstall "$$LITERAL_INSTALL_RECORD" \
+	exec packaging/install.sh uninstall "$$LITERAL_INSTALL_RECORD" \
 	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir "$$LITERAL_DESTDIR") \
 	  $(if $(filter command line environment,$(origin PREFIX)),--prefix "$$LITERAL_PREFIX")
 

@@ -86,7 +86,7 @@ run_row() {
   if [ "$lines" -eq 0 ] && grep -qE '^make(\[[0-9]+\])?: \*\*\* .* (Interrupt|Terminated)$' "$work/row.err"; then lines=1; fi
   expect "$title: nothing is left in TMPDIR, nor in /tmp" \
     '[ -z "$(ls -A "$tmp")" ] && [ "$(find /tmp -maxdepth 1 -name "quarzel-*" | LC_ALL=C sort)" = "$before_tmp" ]' \
-    'ls -laR "$tmp"; printf "in /tmp before: %s\n" "$before_tmp"; ls -lad --time-style=full-iso /tmp/quarzel-* 2> /dev/null
+    'ls -laR "$tmp"; printf "in /tmp before: %s\n" "$before_tmp"; ls -lad --time-style=full-iso /tmp/quarzel-* 2> /dev/null || true
      ps -eo pid,ppid,pgid,etime,args | grep -e make_ -e rpm -e dpkg -e fakeroot | grep -v grep || true'
   expect "$title: no traceback, and one line when it fails ($status)" \
     '! grep -q Traceback "$work/row.out" "$work/row.err" && { [ "$status" -eq 0 ] || [ "$lines" -eq 1 ]; }' \
