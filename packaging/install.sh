@@ -16,22 +16,22 @@
 # written beside its place, as NAME.installing, and renamed into place
 # once whole, so that no partly written file ever stands at an installed
 # name. An install that fails (a full disk, a read-only folder) says so
-# in one line naming the path and the reason; one that is interrupted (INT,
-# TERM) says so in one line and ends with 130 or 143; either removes its
-# partial file and its stage, and its record names what it installed,
-# which make uninstall then removes.
+# in one line naming the path and the reason; one that is interrupted
+# (INT, TERM) says so in one line and ends with 130 or 143; either
+# removes its partial file and its stage, and its record names what it
+# installed, which make uninstall then removes.
 #
 # uninstall works from RECORD, but trusts it for nothing more than where
 # the install went: it removes only the files that this build installs
 # (the list below), below the recorded DESTDIR and PREFIX, and each only
 # while it is still the file installed (after an unfinished install, its
-# NAME.installing too); it never goes through a link
-# below the prefix, nor through one that stands where the install made a
-# folder; it removes a folder only when the install made it, it lies on
-# the way to an installed file, and it is empty; and it never removes a
-# file that the system's package manager owns (dpkg -S, rpm -qf), as a
-# package installed over the same place since does. It says what it
-# removed and what it left, and why. Given a DESTDIR or PREFIX other than the
+# NAME.installing too); it never goes through a link below the prefix,
+# nor through one that stands where the install made a folder; it
+# removes a folder only when the install made it, it lies on the way to
+# an installed file, and it is empty; and it never removes a file that
+# the system's package manager owns (dpkg -S, rpm -qf), as a package
+# installed over the same place since does. It says what it removed and
+# what it left, and why. Given a DESTDIR or PREFIX other than the
 # recorded ones, it refuses. It removes RECORD last, once every file it
 # names is gone or reported; a file it could not remove keeps the record
 # (one line says which and why, status 1), and so does an interrupt, so
