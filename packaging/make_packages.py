@@ -55,7 +55,6 @@ import shutil
 import subprocess
 import sys
 import tarfile
-import tempfile
 import textwrap
 import time
 import zipfile
@@ -65,7 +64,7 @@ import zipfile
 sys.dont_write_bytecode = True
 from release_files import (  # noqa: E402
     ToolError, folders_of, gzipped, parser_with_out, read, run, run_main, run_own, source_date_epoch, tar_gz,
-    web_modules, withdraw_sums, work_folder, write_whole)
+    temporary_folder, web_modules, withdraw_sums, work_folder, write_whole)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAME = "quarzel"
@@ -128,7 +127,7 @@ def build(preset, env, below_prefix=True):
 def stripped(program, strip, env):
     """The program without its symbols, and without the sections that say
     only which compiler made it."""
-    with tempfile.TemporaryDirectory() as work:
+    with temporary_folder() as work:
         copy = os.path.join(work, os.path.basename(program))
         shutil.copyfile(program, copy)
         run([strip, "--remove-section=.comment", "--remove-section=.note", copy], env=env)

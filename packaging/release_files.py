@@ -23,16 +23,19 @@ own terms:
   process group of its own, which is given the signal whole and waited
   for; every temporary folder goes; and the tool ends with one line and
   status 130 or 143, said once however many of our scripts were running
-  (run_main, OWN_CHILD).
+  (run_main, OWN_CHILD). An interrupt that comes while a child is being
+  started, or a temporary folder made or removed, waits until that is
+  done (holding_interrupts).
 - Links. A link of the source that points outside the tree, or by an
   absolute path, is refused with one line naming it (make_dist.py); no
   package or install holds a link at all.
 - Source time. One rule, in source_date_epoch, checked before anything
   is built or written.
 - What the build made is not source (make_dist.py's MADE_HERE).
-- Temporary folders. Every one is private and removed whatever happens;
-  work that make, rpmbuild or windres does is in a folder whose path
-  they can take (work_folder).
+- Temporary folders. Every one is private and removed whatever happens
+  (temporary_folder); work that make, rpmbuild or windres does is in a
+  folder whose path they can take (work_folder), and rpmbuild's own
+  scripts go there too.
 - Time limits. A shell script of ours that runs a tool under a time
   limit uses timeout --foreground, which a terminal's Ctrl-C still
   reaches (distcheck.sh, the checks in tests/install).
@@ -54,10 +57,12 @@ are.
 """
 
 import argparse
+import contextlib
 import gzip
 import io
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -155,9 +160,11 @@ OWN_CHILD = "QUARZEL_RELEASE_CHILD"
 # The children running now, each the leader of a process group of its
 # own, which an interrupt is passed on to.
 _children = []
-# While a child is being started, and is not yet in _children, an
-# interrupt waits here: raised then, it would leave the child running on.
-_starting = False
+# While a child is being started, and is not yet in _children, or a
+# temporary folder is being made or removed, an interrupt waits here
+# (holding_interrupts): raised then, it would leave the child running on
+# or the folder half removed.
+_holding = 0
 _pending = []
 
 
@@ -183,7 +190,7 @@ def _interrupt(signum, _frame):
     # which a second one must not cut short. The children are waited for
     # where they were started (_call), not here: a handler may run inside
     # Popen's own wait.
-    if _starting:
+    if _holding:
         _pending.append(signum)
         return
     signal.signal(signal.SIGINT, signal.SIG_IGN)
@@ -194,6 +201,22 @@ def _interrupt(signum, _frame):
         except OSError:
             pass
     raise Interrupted(signum)
+
+
+@contextlib.contextmanager
+def holding_interrupts():
+    """An interrupt that comes within the with block takes effect at its
+    end, once the block has done its work whole."""
+    global _holding
+    _holding += 1
+    try:
+        yield
+    finally:
+        _holding -= 1
+    if not _holding and _pending:
+        signum = _pending[0]
+        _pending.clear()
+        _interrupt(signum, None)
 
 
 def _call(command, **options):
@@ -207,26 +230,19 @@ def _call(command, **options):
     options.setdefault("stdin", subprocess.DEVNULL)
     if options.pop("capture_output", False):
         options["stdout"] = options["stderr"] = subprocess.PIPE
-    global _starting
-    _starting = True
+    child = None
     try:
-        child = subprocess.Popen(command, process_group=0, **options)
-    except BaseException:
-        _starting = False
-        if _pending:
-            raise Interrupted(_pending[0]) from None
-        raise
-    _children.append(child)
-    _starting = False
-    try:
-        if _pending:
-            _interrupt(_pending[0], None)
+        with holding_interrupts():
+            child = subprocess.Popen(command, process_group=0, **options)
+            _children.append(child)
         out, err = child.communicate(stdin_data)
     except BaseException:
-        _wait_for_group(child)
+        if child is not None:
+            _wait_for_group(child)
         raise
     finally:
-        _children.remove(child)
+        if child in _children:
+            _children.remove(child)
     return subprocess.CompletedProcess(command, child.returncode, out, err)
 
 
@@ -258,13 +274,28 @@ def read(path):
         return f.read()
 
 
+@contextlib.contextmanager
+def temporary_folder(prefix=None, parent=None):
+    """A private temporary folder below parent (TMPDIR by default), made
+    and removed whole whatever interrupt comes, removed when the with
+    block ends."""
+    folder = None
+    try:
+        with holding_interrupts():
+            folder = tempfile.mkdtemp(prefix=prefix, dir=parent)
+        yield folder
+    finally:
+        if folder is not None:
+            with holding_interrupts():
+                shutil.rmtree(folder)
+
+
 def work_folder(prefix):
-    """A private temporary folder, removed when the with block ends, for
-    work that make, rpmbuild or windres do: they split or expand a path
-    holding a blank or a '$', so it is below TMPDIR where TMPDIR's path
-    is plain, else below /tmp."""
+    """A temporary_folder for work that make, rpmbuild or windres do: they
+    split or expand a path holding a blank or a '$', so it is below TMPDIR
+    where TMPDIR's path is plain, else below /tmp."""
     plain = re.fullmatch(r"[A-Za-z0-9/._+-]+", tempfile.gettempdir())
-    return tempfile.TemporaryDirectory(prefix=prefix, dir=None if plain else "/tmp")
+    return temporary_folder(prefix, None if plain else "/tmp")
 
 
 def withdraw_sums(out):
@@ -303,10 +334,12 @@ def write_whole(path, data):
         os.chmod(temporary, 0o644)
         os.replace(temporary, path)
     except OSError as e:
-        os.unlink(temporary)
+        with holding_interrupts():
+            os.unlink(temporary)
         raise ToolError(f"cannot write {path}: {e.strerror}")
     except BaseException:
-        os.unlink(temporary)
+        with holding_interrupts():
+            os.unlink(temporary)
         raise
 
 

@@ -2,7 +2,8 @@
 # The release and install tools under faults, as a table: each row runs
 # one tool under one fault and checks the same four things:
 #   - nothing new is left in TMPDIR, which holds a blank and a '$' (nor in
-#     /tmp, where the tools do what make and rpmbuild cannot do there);
+#     /tmp, where the tools do what make and rpmbuild cannot do there, nor
+#     rpmbuild's scripts in /var/tmp);
 #   - no traceback, and one line on standard error when the tool fails
 #     (make's own line, that a recipe failed, aside, unless the tool was
 #     stopped before it could say so);
@@ -47,6 +48,12 @@ fresh_out() {
   echo "the user's own notes" > "$1/notes.txt"
 }
 
+# shared_leftovers: what the tools would leave where they work beside
+# TMPDIR: their folders in /tmp, and rpmbuild's scripts in /var/tmp.
+shared_leftovers() {
+  { find /tmp -maxdepth 1 -name 'quarzel-*'; find /var/tmp -maxdepth 1 -name 'rpm-tmp.*'; } | LC_ALL=C sort
+}
+
 # run_row TITLE OUT FAULT COMMAND...: runs COMMAND with its own TMPDIR
 # below $temporary, under FAULT (none; INT@SECONDS or TERM@SECONDS to the
 # command; INT-group@SECONDS or TERM-group@SECONDS to its process group,
@@ -60,7 +67,7 @@ run_row() {
   mkdir -p "$tmp"
   chmod 1777 "$temporary" "$tmp"
   local before_tmp
-  before_tmp=$(find /tmp -maxdepth 1 -name 'quarzel-*' | LC_ALL=C sort)
+  before_tmp=$(shared_leftovers)
   case $fault in
     *-group@*)
       # A command started in the background ignores INT; a terminal's
@@ -84,9 +91,9 @@ run_row() {
   lines=$(grep -cvE '^make(\[[0-9]+\])?: \*\*\* ' "$work/row.err" || true)
   # Stopped before the tool could say so, make's own line is the one.
   if [ "$lines" -eq 0 ] && grep -qE '^make(\[[0-9]+\])?: \*\*\* .* (Interrupt|Terminated)$' "$work/row.err"; then lines=1; fi
-  expect "$title: nothing is left in TMPDIR, nor in /tmp" \
-    '[ -z "$(ls -A "$tmp")" ] && [ "$(find /tmp -maxdepth 1 -name "quarzel-*" | LC_ALL=C sort)" = "$before_tmp" ]' \
-    'ls -laR "$tmp"; printf "in /tmp before: %s\n" "$before_tmp"; ls -lad --time-style=full-iso /tmp/quarzel-* 2> /dev/null || true
+  expect "$title: nothing is left in TMPDIR, nor in /tmp or /var/tmp" \
+    '[ -z "$(ls -A "$tmp")" ] && [ "$(shared_leftovers)" = "$before_tmp" ]' \
+    'ls -laR "$tmp"; printf "before: %s\nafter: %s\n" "$before_tmp" "$(shared_leftovers)"
      ps -eo pid,ppid,pgid,etime,args | grep -e make_ -e rpm -e dpkg -e fakeroot | grep -v grep || true'
   expect "$title: no traceback, and one line when it fails ($status)" \
     '! grep -q Traceback "$work/row.out" "$work/row.err" && { [ "$status" -eq 0 ] || [ "$lines" -eq 1 ]; }' \
@@ -99,7 +106,7 @@ run_row() {
 }
 
 # make package, interrupted at several moments, and whole.
-for fault in INT@2 TERM@2 INT@6 TERM@9 none; do
+for fault in INT@1.2 INT@2 TERM@2 INT@6 TERM@9 none; do
   out="$work/out $fault"
   fresh_out "$out"
   run_row "make package under $fault" "$out" "$fault" packaging/make_release.py --out "$out"
