@@ -47,7 +47,15 @@ say() { printf '%s\n' "$*"; }
 fail() { printf 'make %s: %s\n' "$action" "$*" >&2; exit 1; }
 usage() { printf 'usage: %s\n' "$1" >&2; exit 2; }
 
-sha256() { cmake -E sha256sum "$1" | cut -d' ' -f1; }
+# sha256 FILE: FILE's SHA-256. Each command the script runs inside $( )
+# is its only one, which bash then runs in the subshell's place: a
+# subshell that waited for it would, when TERM stops both, say
+# "Terminated" beside the script's own line.
+sha256() {
+  local sum
+  sum=$(sha256sum -- "$1")
+  printf '%s\n' "${sum%% *}"
+}
 # recorded KIND: the values of the record's lines of that kind.
 recorded() { sed -n "s/^$1 //p" "$record"; }
 
@@ -75,6 +83,9 @@ prefix_as_taken() {
   stripped=$(printf '%s\n' "$1" | sed 's|//*$||')
   printf '%s\n' "${stripped:-/}"
 }
+
+# listed ITEM LINES: whether ITEM is one of LINES.
+listed() { case $newline$2$newline in *"$newline$1$newline"*) return 0 ;; *) return 1 ;; esac; }
 
 # has_dot_dot PATH: whether a component of PATH is '..'.
 has_dot_dot() { case /$1/ in */../*) return 0 ;; *) return 1 ;; esac; }
@@ -111,7 +122,7 @@ write_record() {
   if ! made=$(mktemp -- "$record.XXXXXX" 2>&1); then fail "cannot write $record: ${made##*: }; $undone"; fi
   new=$made
   attempt "$record" write_lines "$1" "$new"
-  chmod 644 "$new"
+  attempt "$record" chmod 644 -- "$new"
   attempt "$record" mv -f -T -- "$new" "$record"
   new=
 }
@@ -125,14 +136,15 @@ is_record() {
   [ ! -e "$record" ] || case $(head -n 1 -- "$record") in "destdir "*) return 0 ;; *) return 1 ;; esac
 }
 
-# as_builder COMMAND...: COMMAND, run as the owner of the build tree when
-# that is not the user running this (root, for sudo make install), so
-# that nothing the build's install writes there is root's.
+# as_builder COMMAND...: COMMAND, run in this (sub)shell's place as the
+# owner of the build tree when that is not the user running this (root,
+# for sudo make install), so that nothing the build's install writes
+# there is root's.
 as_builder() {
   if [ -n "$builder" ]; then
-    setpriv --reuid="${builder%:*}" --regid="${builder#*:}" --clear-groups -- "$@"
+    exec setpriv --reuid="${builder%:*}" --regid="${builder#*:}" --clear-groups -- "$@"
   else
-    "$@"
+    exec "$@"
   fi
 }
 
@@ -166,7 +178,7 @@ install_files() {
   builder=
   if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u -- "$build")" -ne 0 ]; then
     builder=$(stat -c %u:%g -- "$build")
-    chown -- "$builder" "$stage"
+    attempt "$stage" chown -- "$builder" "$stage"
   fi
 
   # The build's own install, into the stage, gives the very files to
@@ -258,7 +270,7 @@ uninstall_files() {
     while [ "$path" != / ] && [ "$path" != . ]; do
       if [ -L "$path" ]; then
         case $path in "$base"/*) printf '%s\n' "$path"; return ;; esac
-        if grep -qxF -- "$path" <<< "$made"; then printf '%s\n' "$path"; return; fi
+        if listed "$path" "$made"; then printf '%s\n' "$path"; return; fi
       fi
       path=$(dirname "$path")
     done
@@ -298,7 +310,7 @@ uninstall_files() {
     sum=${entry%% *}
     file=${entry#* }
     target=$destdir$file
-    if ! grep -qxF -- "$file" <<< "$expected"; then
+    if ! listed "$file" "$expected"; then
       say "refused, not a file this build installs: $file"
       continue
     fi
@@ -324,7 +336,7 @@ uninstall_files() {
   # Deepest first, so that a folder is empty when its turn comes.
   while IFS= read -r folder; do
     link=$(link_at "$folder")
-    if ! grep -qxF -- "$folder" <<< "$on_the_way"; then
+    if ! listed "$folder" "$on_the_way"; then
       say "refused, not a folder on the way to an installed file: $folder"
     elif [ "$link" = "$folder" ]; then
       say "left, a link where the install made a folder: $folder"
@@ -341,7 +353,7 @@ uninstall_files() {
   if [ -n "$kept" ]; then
     fail "could not remove $kept; the record $record is kept, and make uninstall again finishes"
   fi
-  rm -f -- "$record"
+  remove rm -f -- "$record" || fail "could not remove $kept"
 }
 
 action=${1:-}
