@@ -47,6 +47,18 @@ say() { printf '%s\n' "$*"; }
 fail() { printf 'make %s: %s\n' "$action" "$*" >&2; exit 1; }
 usage() { printf 'usage: %s\n' "$1" >&2; exit 2; }
 
+# in_script: whether this is the script's own shell. A subshell that a
+# signal reaches before it has dropped the script's traps runs them too,
+# and must leave the line and the clean-up to the script.
+in_script() { [ "$BASHPID" = "$$" ]; }
+# stop WHY STATUS: the trap of INT and TERM: one line, then STATUS, and
+# the EXIT trap cleans up.
+stop() {
+  in_script || exit "$2"
+  printf 'make %s: %s\n' "$action" "$1" >&2
+  exit "$2"
+}
+
 # sha256 FILE: FILE's SHA-256. Each command the script runs inside $( )
 # is its only one, which bash then runs in the subshell's place: a
 # subshell that waited for it would, when TERM stops both, say
@@ -169,9 +181,12 @@ install_files() {
   manifest=$build/install_manifest.txt
   keep_manifest=true
   stage='' new='' part=''
-  trap '$keep_manifest || rm -f -- "$manifest"; rm -rf -- ${stage:+"$stage"} ${new:+"$new"} ${part:+"$part"}' EXIT
-  trap 'say "make install: interrupted; $undone" >&2; exit 130' INT
-  trap 'say "make install: stopped; $undone" >&2; exit 143' TERM
+  # The clean-up, once begun, is done whole: an interrupt then neither
+  # cuts it short nor reaches the rm it runs.
+  trap 'in_script || exit; trap "" INT TERM
+        $keep_manifest || rm -f -- "$manifest"; rm -rf -- ${stage:+"$stage"} ${new:+"$new"} ${part:+"$part"}' EXIT
+  trap 'stop "interrupted; $undone" 130' INT
+  trap 'stop "stopped; $undone" 143' TERM
   if ! made=$(mktemp -d 2>&1); then fail "cannot make a temporary folder: ${made##*: }; $undone"; fi
   stage=$made
   if [ ! -e "$manifest" ] && [ ! -L "$manifest" ]; then keep_manifest=false; fi
@@ -303,8 +318,8 @@ uninstall_files() {
   }
   unfinished=false
   if [ "$(recorded state)" = installing ]; then unfinished=true; fi
-  trap 'say "make uninstall: interrupted; the record $record is kept, and make uninstall again finishes" >&2; exit 130' INT
-  trap 'say "make uninstall: stopped; the record $record is kept, and make uninstall again finishes" >&2; exit 143' TERM
+  trap 'stop "interrupted; the record $record is kept, and make uninstall again finishes" 130' INT
+  trap 'stop "stopped; the record $record is kept, and make uninstall again finishes" 143' TERM
 
   while IFS= read -r entry; do
     sum=${entry%% *}
@@ -355,6 +370,24 @@ uninstall_files() {
   fi
   remove rm -f -- "$record" || fail "could not remove $kept"
 }
+
+# The work runs in a session of its own, so that a terminal's Ctrl-C, or
+# a TERM to the whole process group, reaches this shell alone, which
+# passes it on to the work. The work then lets the command it is running
+# finish, says in one line that it stopped, cleans up and ends with 130
+# or 143: no command is cut short, so none leaves half a result or a word
+# of its own.
+if [ -z "${QUARZEL_INSTALL_WORK:-}" ]; then
+  QUARZEL_INSTALL_WORK=1 setsid env --default-signal=INT -- "$0" "$@" &
+  work=$!
+  trap 'kill -INT "$work" 2> /dev/null || true' INT
+  trap 'kill -TERM "$work" 2> /dev/null || true' TERM
+  while :; do
+    status=0
+    wait "$work" || status=$?
+    kill -0 "$work" 2> /dev/null || exit "$status"
+  done
+fi
 
 action=${1:-}
 record=${2:-}

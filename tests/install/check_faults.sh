@@ -55,10 +55,13 @@ shared_leftovers() {
 }
 
 # run_row TITLE OUT FAULT COMMAND...: runs COMMAND with its own TMPDIR
-# below $temporary, under FAULT (none; INT@SECONDS or TERM@SECONDS to the
-# command; INT-group@SECONDS or TERM-group@SECONDS to its process group,
-# as a terminal sends Ctrl-C), then checks the four things. Status and
-# output are in $work/row.*.
+# below $temporary, under FAULT, then checks the four things. FAULT is
+# none; INT@SECONDS or TERM@SECONDS, to the command; INT-group@SECONDS or
+# TERM-group@SECONDS, to its process group, as a terminal sends Ctrl-C;
+# or INT-group@after:TOOL or TERM-group@after:TOOL, to the group once the
+# command's first run of TOOL (cp, mv, cmake, ...) is done, which a TOOL
+# ahead of the real one on PATH holds there until the signal is sent.
+# Status and output are in $work/row.*.
 run_row() {
   local title=$1 out=$2 fault=$3 status=0 pid
   shift 3
@@ -66,19 +69,43 @@ run_row() {
   rm -rf "${temporary:?}"
   mkdir -p "$tmp"
   chmod 1777 "$temporary" "$tmp"
-  local before_tmp
+  local before_tmp hold='' path=$PATH
   before_tmp=$(shared_leftovers)
+  case $fault in
+    *@after:*)
+      hold=${fault#*@after:}
+      rm -rf "${work:?}/hold" "$work/held" "$work/go on"
+      mkdir "$work/hold"
+      {
+        echo '#!/usr/bin/env bash'
+        printf '%q "$@"\n' "$(command -v "$hold")"
+        printf 'status=$?\n[ -e %q ] || { : > %q; while [ ! -e %q ]; do sleep 0.05; done; }\nexit "$status"\n' \
+          "$work/held" "$work/held" "$work/go on"
+      } > "$work/hold/$hold"
+      chmod +x "$work/hold/$hold"
+      path=$work/hold:$PATH ;;
+  esac
   case $fault in
     *-group@*)
       # A command started in the background ignores INT; a terminal's
       # foreground job, which this stands for, does not.
-      (TMPDIR=$tmp exec env --default-signal=INT setsid timeout --foreground 1200 "$@") \
+      (TMPDIR=$tmp PATH=$path exec env --default-signal=INT setsid timeout --foreground 1200 "$@") \
         > "$work/row.out" 2> "$work/row.err" & ;;
     *) (TMPDIR=$tmp exec timeout --foreground 1200 "$@") > "$work/row.out" 2> "$work/row.err" & ;;
   esac
   pid=$!
   case $fault in
-    INT-group@* | TERM-group@*)
+    *-group@after:*)
+      for _ in $(seq 1 1200); do
+        if [ -e "$work/held" ] || ! kill -0 "$pid" 2> /dev/null; then break; fi
+        sleep 0.05
+      done
+      expect "$title: the run reached the end of its first $hold" '[ -e "$work/held" ]' 'cat "$work/row.err"'
+      kill "-${fault%-group@*}" -- "-$pid" 2> /dev/null || true
+      # The held command finishes, as it would have had nothing held it.
+      sleep 0.2
+      : > "$work/go on" ;;
+    *-group@*)
       sleep "${fault#*@}"
       kill "-${fault%-group@*}" -- "-$pid" 2> /dev/null || true ;;
     INT@* | TERM@*)
@@ -168,8 +195,10 @@ expect "make install refuses the link, installs nothing and records nothing" \
 check "the packager's private file is untouched" [ "$(cat "$work/private.txt")" = "the packager's private file" ]
 
 # make install and make uninstall, into a DESTDIR that holds the user's
-# notes, under interrupts at several moments: whatever each stopped,
-# make uninstall then leaves the DESTDIR as it was.
+# notes, under interrupts at several moments (once the build's install
+# into the stage is done, the record written, the first file copied):
+# whatever each stopped, make uninstall then leaves the DESTDIR as it
+# was.
 timeout --foreground 600 make -s --no-print-directory > "$work/make.log" 2>&1 || { cat "$work/make.log"; exit 1; }
 # fresh_root FOLDER: FOLDER, which may be a mount point, holds the user's
 # notes alone.
@@ -187,20 +216,18 @@ uninstalled_cleanly() {
     [ "$(cd "$1" && find . -mindepth 1)" = ./notes.txt ] && [ ! -e "$install_record" ]
 }
 root="$work/install root"
-for fault in INT-group@0.1 TERM-group@0.3 INT-group@0.6 TERM-group@0.9 none; do
+for fault in INT-group@after:cmake TERM-group@after:mv INT-group@after:cp TERM-group@after:cp none; do
   fresh_root "$root"
   run_row "make install under $fault" "$root" "$fault" bash -c 'make_in "$1" install' make_in "$root"
   expect "make install under $fault, then make uninstall, leaves the DESTDIR as it was" 'uninstalled_cleanly "$root"' \
     'cat "$work/uninstall.log"; find "$root"'
   case $fault in
     none) check "make install under a TMPDIR with a blank and a '\$' succeeds" [ "$row_status" -eq 0 ] ;;
-    INT*) expect "make install stopped by INT ends with 130, or had finished" \
-            '[ "$row_status" -eq 130 ] || [ "$row_status" -eq 0 ]' ;;
-    TERM*) expect "make install stopped by TERM ends with 143, or had finished" \
-             '[ "$row_status" -eq 143 ] || [ "$row_status" -eq 0 ]' ;;
+    INT*) check "make install stopped by INT ends with 130" [ "$row_status" -eq 130 ] ;;
+    TERM*) check "make install stopped by TERM ends with 143" [ "$row_status" -eq 143 ] ;;
   esac
 done
-for fault in INT-group@0.1 TERM-group@0.2 none; do
+for fault in INT-group@after:rm TERM-group@after:rmdir none; do
   fresh_root "$root"
   timeout --foreground 120 bash -c 'make_in "$1" install' make_in "$root" > "$work/install.log" 2>&1 ||
     { cat "$work/install.log"; exit 1; }
