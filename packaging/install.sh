@@ -378,7 +378,8 @@ uninstall_files() {
 # or 143: no command is cut short, so none leaves half a result or a word
 # of its own.
 if [ -z "${QUARZEL_INSTALL_WORK:-}" ]; then
-  QUARZEL_INSTALL_WORK=1 setsid env --default-signal=INT -- "$0" "$@" &
+  # Should this shell be killed outright, the work is stopped by TERM.
+  QUARZEL_INSTALL_WORK=1 setsid env --default-signal=INT -- setpriv --pdeathsig TERM -- "$0" "$@" &
   work=$!
   trap 'kill -INT "$work" 2> /dev/null || true' INT
   trap 'kill -TERM "$work" 2> /dev/null || true' TERM

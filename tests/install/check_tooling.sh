@@ -305,20 +305,21 @@ check "and the install left nothing in the temporary folder" temporary_folder_is
 # Interrupted as Ctrl-C would: INT to the whole process group, while the
 # install is under way. A cp ahead of the real one on PATH holds the
 # install once it has written the licence beside its place, after the
-# program is in place and before the record is marked complete.
+# program is in place and before the record is marked complete, until
+# the signal has been sent.
 mkdir -p "$work/bin"
 {
   echo '#!/bin/sh'
   printf '%q "$@" || exit\n' "$(command -v cp)"
   # shellcheck disable=SC2016  # the wrapper's own arguments
-  printf 'for last; do :; done; if [ "$last" = %q ]; then touch %q; exec sleep 60; fi\n' \
-    "$root/opt/q/share/doc/quarzel/LICENSE.installing" "$work/copied"
+  printf 'for last; do :; done; if [ "$last" = %q ]; then touch %q; while [ ! -e %q ]; do sleep 0.05; done; fi\n' \
+    "$root/opt/q/share/doc/quarzel/LICENSE.installing" "$work/copied" "$work/go on"
 } > "$work/bin/cp"
 chmod +x "$work/bin/cp"
 # interrupt_install SIGNAL: make install, held by that cp, then SIGNAL to
 # its process group; its status in $status.
 interrupt_install() {
-  rm -f "$record" "$work/copied"
+  rm -f "$record" "$work/copied" "$work/go on"
   # A command started in the background ignores INT; a terminal's
   # foreground job, which this stands for, does not.
   PATH="$work/bin:$PATH" env --default-signal=INT setsid make -s --no-print-directory install "INSTALL_RECORD=$record" \
@@ -329,6 +330,10 @@ interrupt_install() {
     sleep 0.01
   done
   kill "-$1" -- "-$installer" 2> /dev/null || true
+  # The held cp then finishes, as it would have had nothing held it;
+  # killed outright, the install finishes nothing.
+  sleep 0.2
+  [ "$1" = KILL ] || : > "$work/go on"
   status=0
   # The shell would say how the job ended, which the checks below tell.
   { wait "$installer"; } 2> /dev/null || status=$?
@@ -345,8 +350,12 @@ check "uninstall of the interrupted install leaves nothing of it" [ ! -e "$root"
 check "and the interrupted install left nothing in the temporary folder" temporary_folder_is_empty
 
 # Killed outright, as a power cut would stop it, the install leaves its
-# partial file; uninstall removes that too.
+# partial file; uninstall removes that too. The install's work runs in a
+# session of its own, which is killed too.
 interrupt_install KILL
+worker=$(pgrep -o -f -- "install\.sh install $record" || true)
+[ -z "$worker" ] || pkill -KILL -s "$(ps -o sid= -p "$worker" | tr -d ' ')" || true
+check "and the install's session is gone" [ -z "$(pgrep -f -- "install\.sh install $record" || true)" ]
 expect "uninstall after an install killed part-way removes its partly written file and the rest" \
   '[ -f "$root/opt/q/share/doc/quarzel/LICENSE.installing" ] && uninstall_from "$record" && [ ! -e "$root" ] &&
    grep -qxF "removed, partly written: $root/opt/q/share/doc/quarzel/LICENSE.installing" "$work/log" &&
