@@ -205,7 +205,9 @@ timeout --foreground 600 make -s --no-print-directory > "$work/make.log" 2>&1 ||
 fresh_root() { mkdir -p "$1"; find "$1" -mindepth 1 -delete; echo "the user's own notes" > "$1/notes.txt"; }
 install_record=$work/install-record
 # make_in ROOT ACTION: make install or make uninstall, for ROOT.
-make_in() { make -s --no-print-directory "$2" "INSTALL_RECORD=$install_record" "DESTDIR=$1" PREFIX=/opt/q; }
+# It takes the place of the shell that calls it, so that a signal to the
+# process group stops make and no shell that would not wait for it.
+make_in() { exec make -s --no-print-directory "$2" "INSTALL_RECORD=$install_record" "DESTDIR=$1" PREFIX=/opt/q; }
 export -f make_in
 export install_record
 # uninstalled_cleanly ROOT: make uninstall, if an install is recorded,
