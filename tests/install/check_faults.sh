@@ -132,16 +132,23 @@ run_row() {
   row_status=$status
 }
 
+# check_ending TOOL FAULT: the last row ended as FAULT would have it:
+# with 0 when whole, under its TMPDIR with a blank and a '$'; with 130
+# after INT; with 143 after TERM.
+check_ending() {
+  case $2 in
+    none) check "$1 under a TMPDIR with a blank and a '\$' succeeds" [ "$row_status" -eq 0 ] ;;
+    INT*) check "$1 stopped by INT ends with 130" [ "$row_status" -eq 130 ] ;;
+    TERM*) check "$1 stopped by TERM ends with 143" [ "$row_status" -eq 143 ] ;;
+  esac
+}
+
 # make package, interrupted at several moments, and whole.
 for fault in INT@1.2 INT@2 TERM@2 INT@6 TERM@9 none; do
   out="$work/out $fault"
   fresh_out "$out"
   run_row "make package under $fault" "$out" "$fault" packaging/make_release.py --out "$out"
-  case $fault in
-    none) check "make package under a TMPDIR with a blank and a '\$' succeeds" [ "$row_status" -eq 0 ] ;;
-    INT@*) check "make package stopped by INT ends with 130" [ "$row_status" -eq 130 ] ;;
-    TERM@*) check "make package stopped by TERM ends with 143" [ "$row_status" -eq 143 ] ;;
-  esac
+  check_ending "make package" "$fault"
 done
 
 # A full disk and a read-only folder, as root, where tmpfs can be mounted.
@@ -223,11 +230,7 @@ for fault in INT-group@after:cmake TERM-group@after:mv INT-group@after:cp TERM-g
   run_row "make install under $fault" "$root" "$fault" bash -c 'make_in "$1" install' make_in "$root"
   expect "make install under $fault, then make uninstall, leaves the DESTDIR as it was" 'uninstalled_cleanly "$root"' \
     'cat "$work/uninstall.log"; find "$root"'
-  case $fault in
-    none) check "make install under a TMPDIR with a blank and a '\$' succeeds" [ "$row_status" -eq 0 ] ;;
-    INT*) check "make install stopped by INT ends with 130" [ "$row_status" -eq 130 ] ;;
-    TERM*) check "make install stopped by TERM ends with 143" [ "$row_status" -eq 143 ] ;;
-  esac
+  check_ending "make install" "$fault"
 done
 for fault in INT-group@after:rm TERM-group@after:rmdir none; do
   fresh_root "$root"
@@ -284,11 +287,7 @@ out="$work/out distcheck"
 fresh_out "$out"
 for fault in INT-group@2 TERM-group@8 INT-group@16 none; do
   run_row "make distcheck under $fault" "$out" "$fault" make -s --no-print-directory distcheck
-  case $fault in
-    none) check "make distcheck under a TMPDIR with a blank and a '\$' succeeds" [ "$row_status" -eq 0 ] ;;
-    INT*) check "make distcheck stopped by INT ends with 130" [ "$row_status" -eq 130 ] ;;
-    TERM*) check "make distcheck stopped by TERM ends with 143" [ "$row_status" -eq 143 ] ;;
-  esac
+  check_ending "make distcheck" "$fault"
 done
 if [ "$(id -u)" -eq 0 ] && mkdir -p "$work/tmp disk" && mount -t tmpfs -o size=64k tmpfs "$work/tmp disk" 2> /dev/null; then
   mounted+=("$work/tmp disk")
