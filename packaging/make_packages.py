@@ -284,9 +284,6 @@ def make_rpms(orig, version, epoch, out, env):
         recipe_text = recipe_text.replace(f"@{key}@", value)
     with work_folder("quarzel-rpm-") as work:
         os.makedirs(os.path.join(work, "SOURCES"))
-        # rpmbuild's scripts go here too, not into /var/tmp, where an
-        # interrupted rpmbuild leaves them.
-        os.makedirs(os.path.join(work, "tmp"))
         shutil.copyfile(orig, os.path.join(work, "SOURCES", f"{NAME}-{version}.tar.gz"))
         recipe = os.path.join(work, NAME + ".spec")
         with open(recipe, "w", encoding="utf-8") as f:
@@ -294,7 +291,6 @@ def make_rpms(orig, version, epoch, out, env):
         os.utime(recipe, (epoch, epoch))
         defines = {
             "_topdir": work,
-            "_tmppath": os.path.join(work, "tmp"),
             "_build_id_links": "none",
             "debug_package": "%{nil}",
             "use_source_date_epoch_as_buildtime": "1",

@@ -34,8 +34,7 @@ own terms:
 - What the build made is not source (make_dist.py's MADE_HERE).
 - Temporary folders. Every one is private and removed whatever happens
   (temporary_folder); work that make, rpmbuild or windres does is in a
-  folder whose path they can take (work_folder), and rpmbuild's own
-  scripts go there too.
+  folder whose path they can take (work_folder).
 - Time limits. A shell script of ours that runs a tool under a time
   limit uses timeout --foreground, which a terminal's Ctrl-C still
   reaches (distcheck.sh, the checks in tests/install).

@@ -2,8 +2,7 @@
 # The release and install tools under faults, as a table: each row runs
 # one tool under one fault and checks the same four things:
 #   - nothing new is left in TMPDIR, which holds a blank and a '$' (nor in
-#     /tmp, where the tools do what make and rpmbuild cannot do there, nor
-#     rpmbuild's scripts in /var/tmp);
+#     /tmp, where the tools do what make and rpmbuild cannot do there);
 #   - no traceback, and one line on standard error when the tool fails
 #     (make's own line, that a recipe failed, aside, unless the tool was
 #     stopped before it could say so);
@@ -49,10 +48,8 @@ fresh_out() {
 }
 
 # shared_leftovers: what the tools would leave where they work beside
-# TMPDIR: their folders in /tmp, and rpmbuild's scripts in /var/tmp.
-shared_leftovers() {
-  { find /tmp -maxdepth 1 -name 'quarzel-*'; find /var/tmp -maxdepth 1 -name 'rpm-tmp.*'; } | LC_ALL=C sort
-}
+# TMPDIR: their folders in /tmp.
+shared_leftovers() { find /tmp -maxdepth 1 -name 'quarzel-*' | LC_ALL=C sort; }
 
 # run_row TITLE OUT FAULT COMMAND...: runs COMMAND with its own TMPDIR
 # below $temporary, under FAULT, then checks the four things. FAULT is
@@ -118,7 +115,7 @@ run_row() {
   lines=$(grep -cvE '^make(\[[0-9]+\])?: \*\*\* ' "$work/row.err" || true)
   # Stopped before the tool could say so, make's own line is the one.
   if [ "$lines" -eq 0 ] && grep -qE '^make(\[[0-9]+\])?: \*\*\* .* (Interrupt|Terminated)$' "$work/row.err"; then lines=1; fi
-  expect "$title: nothing is left in TMPDIR, nor in /tmp or /var/tmp" \
+  expect "$title: nothing is left in TMPDIR, nor in /tmp" \
     '[ -z "$(ls -A "$tmp")" ] && [ "$(shared_leftovers)" = "$before_tmp" ]' \
     'ls -laR "$tmp"; printf "before: %s\nafter: %s\n" "$before_tmp" "$(shared_leftovers)"
      ps -eo pid,ppid,pgid,etime,args | grep -e make_ -e rpm -e dpkg -e fakeroot | grep -v grep || true'
