@@ -47,22 +47,14 @@ say() { printf '%s\n' "$*"; }
 fail() { printf 'make %s: %s\n' "$action" "$*" >&2; exit 1; }
 usage() { printf 'usage: %s\n' "$1" >&2; exit 2; }
 
-# in_script: whether this is the script's own shell. A subshell that a
-# signal reaches before it has dropped the script's traps runs them too,
-# and must leave the line and the clean-up to the script.
-in_script() { [ "$BASHPID" = "$$" ]; }
 # stop WHY STATUS: the trap of INT and TERM: one line, then STATUS, and
 # the EXIT trap cleans up.
 stop() {
-  in_script || exit "$2"
   printf 'make %s: %s\n' "$action" "$1" >&2
   exit "$2"
 }
 
-# sha256 FILE: FILE's SHA-256. Each command the script runs inside $( )
-# is its only one, which bash then runs in the subshell's place: a
-# subshell that waited for it would, when TERM stops both, say
-# "Terminated" beside the script's own line.
+# sha256 FILE: FILE's SHA-256.
 sha256() {
   local sum
   sum=$(sha256sum -- "$1")
@@ -183,7 +175,7 @@ install_files() {
   stage='' new='' part=''
   # The clean-up, once begun, is done whole: an interrupt then neither
   # cuts it short nor reaches the rm it runs.
-  trap 'in_script || exit; trap "" INT TERM
+  trap 'trap "" INT TERM
         $keep_manifest || rm -f -- "$manifest"; rm -rf -- ${stage:+"$stage"} ${new:+"$new"} ${part:+"$part"}' EXIT
   trap 'stop "interrupted; $undone" 130' INT
   trap 'stop "stopped; $undone" 143' TERM
