@@ -86,6 +86,8 @@ docdir=$destdir/$docdir
 docdir=${docdir//\\//}
 if [ -d "$scratch/root/$docdir" ]; then
   while IFS= read -r -d '' folder; do
+    folder=${folder#./}
+    while [[ $folder == /* ]]; do folder=${folder#/}; done
     if [ -d "$from$folder" ] && [ -z "$(ls -A -- "$from$folder")" ]; then
       rmdir -v -- "$from$folder"
     fi
