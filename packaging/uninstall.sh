@@ -78,6 +78,10 @@ while IFS= read -r -d '' file; do
   rm -fv -- "$from$file"
 done < <(cd "${scratch:?}/root" && find . \( -type f -o -type l \) -printf '%P\0')
 
+case $prefix in
+  /*) ;;
+  *) prefix=$(pwd -P)/$prefix ;;  # as CMake's install takes a relative one
+esac
 case $docdir in
   /*) ;;
   *) docdir=$prefix/$docdir ;;

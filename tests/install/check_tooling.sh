@@ -8,7 +8,8 @@
 #      install took them;
 #   2. PREFIX and DESTDIR as users spell them ('//', '/./', a slash at
 #      the end, a backslash, a byte that is not UTF-8, a link on the
-#      way), and two installs at once: uninstall leaves no file;
+#      way, a relative PREFIX), and two installs at once: uninstall
+#      leaves no file;
 #   3. make install under umask 077;
 #   4. the manual page after a second install elsewhere, after a plain
 #      cmake --install --prefix, and its example run as printed, from a
@@ -108,14 +109,15 @@ b" prefix=/opt/q ;;
   rm -rf "$root"
 done
 
-# 2. Spellings of the same folders, odd bytes, and a link on the way: each
+# 2. Spellings of the same folders, odd bytes, a link on the way, and a
+# relative PREFIX (from the current folder, as CMake takes it): each
 # DESTDIR|PREFIX, installed and then uninstalled under a UTF-8 locale,
-# leaves no file.
+# leaves no file, below DESTDIR or beside it.
 # The link stands for a merged /usr (bin a link to usr/bin), or a
 # Stow-managed folder, that was there before the install.
 not_utf8=$(printf '\376')
 for case in "$root|/opt//q" "$root|/opt/./q" "$root|/opt/q/" "$root/back\\slash|/opt/q" \
-            "$root/not $not_utf8 UTF-8|/opt/q" "$root|/opt/not $not_utf8 UTF-8" "$root/merged|/"; do
+            "$root/not $not_utf8 UTF-8|/opt/q" "$root|/opt/not $not_utf8 UTF-8" "$root/merged|/" "$root|rel/q"; do
   destdir=${case%|*} prefix=${case#*|}
   mkdir -p "$root/merged/usr/bin"
   ln -s usr/bin "$root/merged/bin"
@@ -123,7 +125,7 @@ for case in "$root|/opt//q" "$root|/opt/./q" "$root|/opt/q/" "$root/back\\slash|
   LC_ALL=C.UTF-8 install_to "$destdir" "$prefix" && LC_ALL=C.UTF-8 uninstall_from "$destdir" "$prefix" || status=$?
   expect "install and uninstall with DESTDIR $(printf %q "$destdir") and PREFIX $(printf %q "$prefix") leave no file" \
     '[ "$status" -eq 0 ] && [ "$(files_below "$root")" = "$root/merged/bin" ] &&
-     [ -z "$(find "$root" -path "*/share/doc/quarzel*")" ]' \
+     [ -z "$(find "$root" -path "*/share/doc/quarzel*")" ] && [ -z "$(find "$work" -maxdepth 1 -name "root?*")" ]' \
     'show_log; files_below "$root"'
   rm -rf "$root"
 done
