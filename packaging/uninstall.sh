@@ -52,6 +52,15 @@ if [ -z "$docdir" ]; then
 fi
 
 scratch=$(mktemp -d)
+# CMake's install would read a backslash in the throw-away folder's path
+# as a slash, and write outside it.
+case $scratch in
+  *\\*)
+    rmdir -- "$scratch"
+    printf 'make uninstall: TMPDIR holds a backslash, which CMake reads as a slash; give one without\n' >&2
+    exit 1
+    ;;
+esac
 trap 'if [ -e "${scratch:?}/install_manifest.txt" ]; then mv -f -- "${scratch:?}/install_manifest.txt" "$build/"; fi
       rm -rf -- "${scratch:?}"' EXIT
 mkdir "${scratch:?}/root"

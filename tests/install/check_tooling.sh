@@ -130,6 +130,21 @@ for case in "$root|/opt//q" "$root|/opt/./q" "$root|/opt/q/" "$root/back\\slash|
   rm -rf "$root"
 done
 
+# A TMPDIR with a backslash, where uninstall's throw-away install would
+# land outside it, as CMake reads the backslash as a slash.
+install_to "$root" /opt/q || { show_log; exit 1; }
+mkdir "$TMPDIR/back\\slash"
+refusal="make uninstall: TMPDIR holds a backslash, which CMake reads as a slash; give one without"
+status=0
+TMPDIR="$TMPDIR/back\\slash" uninstall_from "$root" /opt/q || status=$?
+expect "uninstall refuses a TMPDIR with a backslash in one line, and writes nothing outside it" \
+  '[ "$status" -ne 0 ] && [ "$(head -n 1 "$work/log")" = "$refusal" ] &&
+   [ "$(ls -A "$TMPDIR")" = "back\\slash" ] && [ -z "$(ls -A "$TMPDIR/back\\slash")" ] && [ -x "$root/opt/q/bin/quarzel" ]' \
+  'show_log; ls -AR "$TMPDIR"'
+rmdir "$TMPDIR/back\\slash"
+uninstall_from "$root" /opt/q || { show_log; exit 1; }
+rm -rf "$root"
+
 # Two installs at once into one DESTDIR, then one uninstall.
 status_one=0 status_two=0
 install_one() { timeout --foreground 300 make -s --no-print-directory install "DESTDIR=$root" PREFIX=/opt/q > "$work/$1.log" 2>&1; }
