@@ -8,8 +8,8 @@
 #      install took them;
 #   2. PREFIX and DESTDIR as users spell them ('//', '/./', a slash at
 #      the end, a backslash, a byte that is not UTF-8, a link on the
-#      way, a relative PREFIX), and two installs at once: uninstall
-#      leaves no file;
+#      way, a relative PREFIX), an example renamed since the install, and
+#      two installs at once: uninstall leaves no file;
 #   3. make install under umask 077;
 #   4. the manual page after a second install elsewhere, after a plain
 #      cmake --install --prefix, and its example run as printed, from a
@@ -129,6 +129,27 @@ for case in "$root|/opt//q" "$root|/opt/./q" "$root|/opt/q/" "$root/back\\slash|
     'show_log; files_below "$root"'
   rm -rf "$root"
 done
+
+# An example renamed in the source after the install: uninstall goes by
+# what the build installs, not by what examples/ holds by then. In a
+# copy of the tree, whose build the next make configures again.
+renamed=$work/renamed
+mkdir "$renamed"
+copy_source "$renamed"
+(cd "$renamed" && timeout --foreground 600 make -s --no-print-directory && install_to "$root" /opt/q) > "$work/make.log" 2>&1 ||
+  { cat "$work/make.log"; exit 1; }
+mv "$renamed/examples/coast.txt" "$renamed/examples/shore.txt"
+status=0
+(cd "$renamed" && uninstall_from "$root" /opt/q) || status=$?
+expect "uninstall after an example was renamed in the source removes the installed one and the rest" \
+  '[ "$status" -eq 0 ] && [ -z "$(files_below "$root")" ] && [ -z "$(find "$root" -path "*/share/doc/quarzel*")" ]' \
+  'show_log; files_below "$root"'
+status=0
+(cd "$renamed" && timeout --foreground 600 make -s --no-print-directory > /dev/null && install_to "$root" /opt/q) || status=$?
+expect "and the next make and make install install the renamed example alone" \
+  '[ "$status" -eq 0 ] && [ "$(listed "$root/opt/q/share/doc/quarzel/examples")" = "$(printf "plus.txt\nsea64.txt\nshore.txt")" ]' \
+  'show_log; listed "$root/opt/q/share/doc/quarzel/examples"'
+rm -rf "${renamed:?}" "$root"
 
 # A TMPDIR with a backslash, where uninstall's throw-away install would
 # land outside it, as CMake reads the backslash as a slash.
