@@ -19,7 +19,9 @@ cd "$(dirname "$0")/../.."
 
 build=build/program
 root="$work/stage root"
-prefix="/opt/quarzel check \$HOME $$"
+# The real prefix lies below the temporary folder too, where a file is
+# planted that an uninstall below DESTDIR must leave.
+prefix="$work/opt/quarzel check \$HOME"
 
 # 1. The program-only build must not even look for the test tools. They
 # are covered by empty files and folders where that can be done.
@@ -86,7 +88,6 @@ check "the manual page's example starts in the installed examples' folder" \
 # 4. make uninstall.
 planted=$prefix/bin/quarzel
 mkdir -p "$(dirname "$planted")"
-trap 'rm -rf "$work" "$prefix"' EXIT
 echo "not the installed program" > "$planted"
 notes=$root$prefix/share/doc/quarzel/my-notes.txt
 echo "my own notes" > "$notes"

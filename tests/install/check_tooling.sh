@@ -77,17 +77,21 @@ expect "make uninstall removes that install, running nothing either" \
   '[ "$status" -eq 0 ] && [ -z "$(files_below "$root")" ] && nothing_ran' 'show_log; files_below "$root"'
 rm -rf "$root"
 
-# A relative DESTDIR with a leading '-' and a $, from another folder.
+# A relative DESTDIR with a leading '-' and a $, from make's folder: in a
+# copy of the tree below the temporary folder, built there; section 2
+# uses it again.
+copy=$work/copy
+mkdir "$copy"
+copy_source "$copy"
+(cd "$copy" && timeout --foreground 600 make -s --no-print-directory) > "$work/log" 2>&1 || { show_log; exit 1; }
 status=0
-(cd "$work" && timeout --foreground 300 make -s --no-print-directory -C "$repo" install "DESTDIR=-stage \$HOME" PREFIX=/-opt) \
-  > "$work/log" 2>&1 || status=$?
+(cd "$copy" && install_to "-stage \$HOME" /-opt) || status=$?
 expect "a DESTDIR with a leading '-' and a \$ is a folder below make's own" \
-  '[ "$status" -eq 0 ] && [ -x "$repo/-stage \$HOME/-opt/bin/quarzel" ]' 'show_log'
+  '[ "$status" -eq 0 ] && [ -x "$copy/-stage \$HOME/-opt/bin/quarzel" ]' 'show_log'
 status=0
-(cd "$work" && timeout --foreground 120 make -s --no-print-directory -C "$repo" uninstall "DESTDIR=-stage \$HOME" PREFIX=/-opt) \
-  > "$work/log" 2>&1 || status=$?
-expect "and uninstall removes it" '[ "$status" -eq 0 ] && [ -z "$(files_below "$repo/-stage \$HOME")" ]' 'show_log'
-rm -rf "${repo:?}/-stage \$HOME"
+(cd "$copy" && uninstall_from "-stage \$HOME" /-opt) || status=$?
+expect "and uninstall removes it" '[ "$status" -eq 0 ] && [ -z "$(files_below "$copy/-stage \$HOME")" ]' 'show_log'
+rm -rf "${copy:?}/-stage \$HOME"
 
 # A line end in PREFIX or DESTDIR is one more character of the path, and
 # no shell's syntax error.
@@ -131,25 +135,21 @@ for case in "$root|/opt//q" "$root|/opt/./q" "$root|/opt/q/" "$root/back\\slash|
 done
 
 # An example renamed in the source after the install: uninstall goes by
-# what the build installs, not by what examples/ holds by then. In a
+# what the build installs, not by what examples/ holds by then. In the
 # copy of the tree, whose build the next make configures again.
-renamed=$work/renamed
-mkdir "$renamed"
-copy_source "$renamed"
-(cd "$renamed" && timeout --foreground 600 make -s --no-print-directory && install_to "$root" /opt/q) > "$work/make.log" 2>&1 ||
-  { cat "$work/make.log"; exit 1; }
-mv "$renamed/examples/coast.txt" "$renamed/examples/shore.txt"
+(cd "$copy" && install_to "$root" /opt/q) || { show_log; exit 1; }
+mv "$copy/examples/coast.txt" "$copy/examples/shore.txt"
 status=0
-(cd "$renamed" && uninstall_from "$root" /opt/q) || status=$?
+(cd "$copy" && uninstall_from "$root" /opt/q) || status=$?
 expect "uninstall after an example was renamed in the source removes the installed one and the rest" \
   '[ "$status" -eq 0 ] && [ -z "$(files_below "$root")" ] && [ -z "$(find "$root" -path "*/share/doc/quarzel*")" ]' \
   'show_log; files_below "$root"'
 status=0
-(cd "$renamed" && timeout --foreground 600 make -s --no-print-directory > /dev/null && install_to "$root" /opt/q) || status=$?
+(cd "$copy" && timeout --foreground 600 make -s --no-print-directory > /dev/null && install_to "$root" /opt/q) || status=$?
 expect "and the next make and make install install the renamed example alone" \
   '[ "$status" -eq 0 ] && [ "$(listed "$root/opt/q/share/doc/quarzel/examples")" = "$(printf "plus.txt\nsea64.txt\nshore.txt")" ]' \
   'show_log; listed "$root/opt/q/share/doc/quarzel/examples"'
-rm -rf "${renamed:?}" "$root"
+rm -rf "${copy:?}" "$root"
 
 # A TMPDIR with a backslash, where uninstall's throw-away install would
 # land outside it, as CMake reads the backslash as a slash.
