@@ -14,8 +14,8 @@
 #   4. the manual page after a second install elsewhere, after a plain
 #      cmake --install --prefix, and its example run as printed, from a
 #      prefix with blanks;
-#   5. a user's make, root's make install, then the user's make and
-#      make clean (as root, with the user nobody);
+#   5. a user's make, root's make install and make uninstall, then the
+#      user's make and make clean (as root, with the user nobody);
 #   6. setup.sh when apt-get fails.
 # Every command has a time limit.
 # Each check's condition is shell code in single quotes, which expect runs
@@ -244,6 +244,11 @@ if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
   (cd "$tree" && install_to "$root" /opt/q) || status=$?
   expect "root's make install after the user's make installs, and leaves no file of root's in the user's tree" \
     '[ "$status" -eq 0 ] && [ -x "$root/opt/q/bin/quarzel" ] && [ -z "$(find "$tree" ! -user nobody)" ]' \
+    'show_log; find "$tree" ! -user nobody'
+  status=0
+  (cd "$tree" && uninstall_from "$root" /opt/q) || status=$?
+  expect "and root's make uninstall removes it, leaving no file of root's in the user's tree either" \
+    '[ "$status" -eq 0 ] && [ -z "$(files_below "$root")" ] && [ -z "$(find "$tree" ! -user nobody)" ]' \
     'show_log; find "$tree" ! -user nobody'
   status=0
   (cd "$tree" && "${as_user[@]}" timeout --foreground 600 make -s --no-print-directory) > "$work/log" 2>&1 || status=$?
