@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,6 +14,35 @@
 namespace {
 
 using namespace std::string_literals;
+
+// What the store shows before any load, told on the standard error
+// stream of a process of its own, where no other test has loaded an
+// image yet.
+void report_the_store_at_start()
+{
+    int rows = -1;
+    int columns = -1;
+    image_size(&rows, &columns);
+    const std::string shown = shown_image();
+    std::fprintf(stderr, "size %d x %d, pixel %d, shown [%s]\n", rows, columns, read_pixel(0, 0), shown.c_str());
+    std::exit(0);
+}
+
+TEST(StartTest, BeforeAnyLoadTheImageIsEmptyAndShowsItsDimensions)
+{
+    // The threadsafe style runs the test program anew for the child, so
+    // it starts from the program's own start rather than from a fork.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(report_the_store_at_start(), testing::ExitedWithCode(0),
+                "^size 0 x 0, pixel -1, shown \\[Dimensions: 0 x 0\n\\]\n$");
+}
+
+std::pair<int, int> size_of_image()
+{
+    std::pair<int, int> size{-1, -1};
+    image_size(&size.first, &size.second);
+    return size;
+}
 
 struct load_case {
     const char *name;
@@ -126,6 +157,56 @@ INSTANTIATE_TEST_SUITE_P(
                   "Invalid image dimensions(1, -2147483648).\n", ""}),
     [](const testing::TestParamInfo<load_case> &info) { return std::string(info.param.name); });
 // clang-format on
+
+// The size query answers what the display's dimensions line shows.
+struct size_case {
+    const char *name;
+    std::string file;
+    int rows;
+    int columns;
+};
+
+std::ostream &operator<<(std::ostream &out, const size_case &c)
+{
+    return out << c.name;
+}
+
+class SizeTest : public testing::TestWithParam<size_case> {};
+
+TEST_P(SizeTest, GivesTheRowsAndColumnsInUse)
+{
+    const size_case &c = GetParam();
+    ASSERT_EQ(load_image(c.file).result, 0);
+    EXPECT_EQ(size_of_image(), std::pair(c.rows, c.columns));
+    const std::string dimensions = "Dimensions: " + std::to_string(c.rows) + " x " + std::to_string(c.columns) + "\n";
+    EXPECT_EQ(shown_image().substr(0, dimensions.size()), dimensions);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Files, SizeTest,
+    testing::Values(
+        size_case{"Example", "3 4\n0012\n0102\n2200\n", 3, 4},
+        size_case{"Empty", "0 0\n", 0, 0},
+        size_case{"OneByOne", "1 1\n5\n", 1, 1},
+        size_case{"RowsButNoColumns", "3\n\n\n\n", 3, 0},
+        size_case{"ColumnsButNoRows", "0 7\n", 0, 7},
+        size_case{"MissingRowsAreNotCounted", "5 2\n12\n34\n", 2, 2},
+        size_case{"ShortRowsStillHaveEveryColumn", "2 6\n1\n\n", 2, 6},
+        size_case{"OneRowOfAHundred", uniform_image(1, 100, '1'), 1, 100},
+        size_case{"AHundredRowsOfOne", uniform_image(100, 1, '1'), 100, 1},
+        size_case{"FullSize", uniform_image(100, 100, '1'), 100, 100}),
+    [](const testing::TestParamInfo<size_case> &info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(SizeTest, WritesChangeNoDimension)
+{
+    ASSERT_EQ(load_image("2 3\n123\n456\n").result, 0);
+    write_pixel(1, 2, -1);
+    write_pixel(2, 0, 7);
+    write_pixel(0, 3, 7);
+    EXPECT_EQ(size_of_image(), std::pair(2, 3));
+}
 
 TEST(LoaderFileTest, AFileThatCannotBeOpenedFailsWithoutAMessage)
 {
