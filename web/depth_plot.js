@@ -1,0 +1,118 @@
+// The plot of the work stack's depth over a fill's pops: the depth at
+// each step as a line, the stack's bound of 10000 as a dashed line, a
+// tick at the top for each refused push, and the replay's step as a
+// cursor; and the same in words, for those who cannot see it.
+
+import { STACK_BOUND } from './record.js';
+
+const HEIGHT = 160;
+const MARGIN = { left: 44, right: 8, top: 14, bottom: 20 };
+
+// Draws the plot of `figures` on the canvas at `step`, as wide as the
+// canvas is laid out.
+export function drawDepthPlot(canvas, figures, step) {
+  const width = Math.max(200, Math.floor(canvas.clientWidth || 320));
+  const ratio = window.devicePixelRatio || 1;
+  if (canvas.width !== width * ratio || canvas.height !== HEIGHT * ratio) {
+    canvas.width = width * ratio;
+    canvas.height = HEIGHT * ratio;
+  }
+  const context = canvas.getContext('2d');
+  context.setTransform(ratio, 0, 0, ratio, 0, 0);
+  context.clearRect(0, 0, width, HEIGHT);
+  const plotWidth = width - MARGIN.left - MARGIN.right;
+  const plotHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
+  const steps = Math.max(1, figures.depth.length - 1);
+  const xOf = (s) => MARGIN.left + (s / steps) * plotWidth;
+  const yOf = (d) => MARGIN.top + plotHeight - (d / STACK_BOUND) * plotHeight;
+
+  context.fillStyle = '#ffffff';
+  context.fillRect(MARGIN.left, MARGIN.top, plotWidth, plotHeight);
+  context.strokeStyle = '#444444';
+  context.lineWidth = 1;
+  context.strokeRect(MARGIN.left + 0.5, MARGIN.top + 0.5, plotWidth - 1, plotHeight - 1);
+
+  context.fillStyle = '#111111';
+  context.font = '11px system-ui, sans-serif';
+  context.textAlign = 'right';
+  context.textBaseline = 'middle';
+  context.fillText(String(STACK_BOUND), MARGIN.left - 4, yOf(STACK_BOUND));
+  context.fillText('0', MARGIN.left - 4, yOf(0));
+  context.textAlign = 'left';
+  context.textBaseline = 'top';
+  context.fillText(`pops: 0 to ${figures.popped}`, MARGIN.left, HEIGHT - MARGIN.bottom + 4);
+
+  // The bound, dashed.
+  context.save();
+  context.setLineDash([6, 4]);
+  context.strokeStyle = '#882255';
+  context.beginPath();
+  context.moveTo(MARGIN.left, yOf(STACK_BOUND) + 0.5);
+  context.lineTo(MARGIN.left + plotWidth, yOf(STACK_BOUND) + 0.5);
+  context.stroke();
+  context.restore();
+
+  // The depth: per column of the plot, from the least to the most of
+  // the steps it covers, so that forty thousand steps draw as a few
+  // hundred lines and no peak is lost.
+  context.strokeStyle = '#332288';
+  context.lineWidth = 1.5;
+  context.beginPath();
+  const columns = Math.max(1, Math.floor(plotWidth));
+  for (let column = 0; column <= columns; ++column) {
+    const first = Math.floor((column / (columns + 1)) * (steps + 1));
+    const last = Math.max(first, Math.floor(((column + 1) / (columns + 1)) * (steps + 1)) - 1);
+    let least = Infinity;
+    let most = -Infinity;
+    for (let s = first; s <= Math.min(last, steps); ++s) {
+      least = Math.min(least, figures.depth[s]);
+      most = Math.max(most, figures.depth[s]);
+    }
+    if (least === Infinity) {
+      continue;
+    }
+    const x = MARGIN.left + (column / columns) * plotWidth;
+    if (column === 0) {
+      context.moveTo(x, yOf(most));
+    } else {
+      context.lineTo(x, yOf(most));
+    }
+    context.lineTo(x, yOf(least));
+  }
+  context.stroke();
+
+  // A tick above the bound for each refused push.
+  context.strokeStyle = '#cc3311';
+  context.lineWidth = 1;
+  context.beginPath();
+  for (const s of figures.refusals) {
+    const x = Math.round(xOf(s)) + 0.5;
+    context.moveTo(x, 1);
+    context.lineTo(x, MARGIN.top - 3);
+  }
+  context.stroke();
+
+  // The replay's step.
+  context.strokeStyle = '#000000';
+  context.lineWidth = 2;
+  context.beginPath();
+  context.moveTo(xOf(step), MARGIN.top);
+  context.lineTo(xOf(step), MARGIN.top + plotHeight);
+  context.stroke();
+}
+
+// The plot in words.
+export function describeDepthPlot(figures) {
+  const { popped, deepest, depth, refusals } = figures;
+  const peakStep = depth.indexOf(deepest);
+  let text = `The stack's depth over the fill's ${popped} pops: it rose to ${deepest} at pop ${peakStep}`;
+  if (refusals.length === 0) {
+    text += `, below the bound of ${STACK_BOUND}, and no push was refused.`;
+  } else {
+    const full = depth.reduce((count, d) => count + (d === STACK_BOUND ? 1 : 0), 0);
+    text += `, the bound of ${STACK_BOUND}, and stood there after ${full} of the pops; `;
+    text += `${refusals.length} pushes were refused, the first at pop ${refusals[0]}, `;
+    text += `the last at pop ${refusals[refusals.length - 1]}.`;
+  }
+  return `${text} It ended at 0 after pop ${popped}.`;
+}
