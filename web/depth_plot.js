@@ -1,7 +1,9 @@
 // The plot of the work stack's depth over a fill's pops: the depth at
 // each step as a line, the stack's bound of 10000 as a dashed line, a
 // tick at the top for each refused push, and the replay's step as a
-// cursor; and the same in words, for those who cannot see it.
+// cursor; and the same in words, for those who cannot see it. A fill that
+// stays far below the bound is plotted to its own depth, so that its
+// course shows, with the bound's line at the top marked as beyond it.
 
 import { STACK_BOUND } from './record.js';
 
@@ -24,7 +26,8 @@ export function drawDepthPlot(canvas, figures, step) {
   const plotHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
   const steps = Math.max(1, figures.depth.length - 1);
   const xOf = (s) => MARGIN.left + (s / steps) * plotWidth;
-  const yOf = (d) => MARGIN.top + plotHeight - (d / STACK_BOUND) * plotHeight;
+  const scale = figures.deepest * 2 < STACK_BOUND ? Math.max(1, figures.deepest) * 1.1 : STACK_BOUND;
+  const yOf = (d) => MARGIN.top + plotHeight - (Math.min(d, scale) / scale) * plotHeight;
 
   context.fillStyle = '#ffffff';
   context.fillRect(MARGIN.left, MARGIN.top, plotWidth, plotHeight);
@@ -37,6 +40,13 @@ export function drawDepthPlot(canvas, figures, step) {
   context.textAlign = 'right';
   context.textBaseline = 'middle';
   context.fillText(String(STACK_BOUND), MARGIN.left - 4, yOf(STACK_BOUND));
+  if (scale < STACK_BOUND) {
+    context.fillText(String(figures.deepest), MARGIN.left - 4, yOf(figures.deepest));
+    context.textAlign = 'left';
+    context.fillText(`the bound, ${STACK_BOUND}, is far above: the plot goes up to ${Math.round(scale)}`,
+      MARGIN.left + 4, MARGIN.top + 8);
+    context.textAlign = 'right';
+  }
   context.fillText('0', MARGIN.left - 4, yOf(0));
   context.textAlign = 'left';
   context.textBaseline = 'top';
