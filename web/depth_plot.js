@@ -10,8 +10,12 @@ import { STACK_BOUND } from './record.js';
 const HEIGHT = 160;
 const MARGIN = { left: 44, right: 8, top: 14, bottom: 20 };
 
+// The plot without its cursor, drawn once for each fill and width.
+let drawn = { figures: null, width: 0, ratio: 0, image: null };
+
 // Draws the plot of `figures` on the canvas at `step`, as wide as the
-// canvas is laid out.
+// canvas is laid out: the plot itself from the copy drawn for this fill,
+// and the cursor anew, so that a step costs little more than a copy.
 export function drawDepthPlot(canvas, figures, step) {
   const width = Math.max(200, Math.floor(canvas.clientWidth || 320));
   const ratio = window.devicePixelRatio || 1;
@@ -19,9 +23,31 @@ export function drawDepthPlot(canvas, figures, step) {
     canvas.width = width * ratio;
     canvas.height = HEIGHT * ratio;
   }
+  if (drawn.figures !== figures || drawn.width !== width || drawn.ratio !== ratio) {
+    const image = document.createElement('canvas');
+    image.width = width * ratio;
+    image.height = HEIGHT * ratio;
+    drawPlot(image.getContext('2d'), figures, width, ratio);
+    drawn = { figures, width, ratio, image };
+  }
   const context = canvas.getContext('2d');
+  context.setTransform(1, 0, 0, 1, 0, 0);
+  context.clearRect(0, 0, canvas.width, canvas.height);
+  context.drawImage(drawn.image, 0, 0);
   context.setTransform(ratio, 0, 0, ratio, 0, 0);
-  context.clearRect(0, 0, width, HEIGHT);
+  const plotWidth = width - MARGIN.left - MARGIN.right;
+  const steps = Math.max(1, figures.depth.length - 1);
+  const x = MARGIN.left + (step / steps) * plotWidth;
+  context.strokeStyle = '#000000';
+  context.lineWidth = 2;
+  context.beginPath();
+  context.moveTo(x, MARGIN.top);
+  context.lineTo(x, HEIGHT - MARGIN.bottom);
+  context.stroke();
+}
+
+function drawPlot(context, figures, width, ratio) {
+  context.setTransform(ratio, 0, 0, ratio, 0, 0);
   const plotWidth = width - MARGIN.left - MARGIN.right;
   const plotHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
   const steps = Math.max(1, figures.depth.length - 1);
@@ -100,14 +126,6 @@ export function drawDepthPlot(canvas, figures, step) {
     context.moveTo(x, 1);
     context.lineTo(x, MARGIN.top - 3);
   }
-  context.stroke();
-
-  // The replay's step.
-  context.strokeStyle = '#000000';
-  context.lineWidth = 2;
-  context.beginPath();
-  context.moveTo(xOf(step), MARGIN.top);
-  context.lineTo(xOf(step), MARGIN.top + plotHeight);
   context.stroke();
 }
 

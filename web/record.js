@@ -90,27 +90,39 @@ export function figuresOf(record, { rows, columns, pixels }) {
 // that the fill did not write, by a search of the page's own: this
 // measures the fill, it does not stand in for it.
 function unreachedOf({ x, y, oldColour }, rows, columns, before, written) {
-  const inside = (r, c) => r >= 0 && r < rows && c >= 0 && c < columns;
-  if (!inside(x, y) || before[x * columns + y] !== oldColour) {
+  if (x < 0 || x >= rows || y < 0 || y >= columns || before[x * columns + y] !== oldColour) {
     return [];
   }
+  // A search by a queue of indexes, with no allocation a pixel: it runs
+  // within the frame of the fill it measures.
   const seen = new Uint8Array(rows * columns);
-  const queue = [x * columns + y];
-  seen[queue[0]] = 1;
+  const queue = new Int32Array(rows * columns);
+  let tail = 0;
+  const visit = (at) => {
+    if (seen[at] === 0 && before[at] === oldColour) {
+      seen[at] = 1;
+      queue[tail++] = at;
+    }
+  };
+  visit(x * columns + y);
   const left = [];
-  for (let head = 0; head < queue.length; ++head) {
+  for (let head = 0; head < tail; ++head) {
     const at = queue[head];
     if (written[at] === 0) {
       left.push(at);
     }
-    const r = Math.floor(at / columns);
     const c = at % columns;
-    for (const [nr, nc] of [[r, c - 1], [r, c + 1], [r - 1, c], [r + 1, c]]) {
-      const next = nr * columns + nc;
-      if (inside(nr, nc) && seen[next] === 0 && before[next] === oldColour) {
-        seen[next] = 1;
-        queue.push(next);
-      }
+    if (c > 0) {
+      visit(at - 1);
+    }
+    if (c < columns - 1) {
+      visit(at + 1);
+    }
+    if (at >= columns) {
+      visit(at - columns);
+    }
+    if (at + columns < rows * columns) {
+      visit(at + columns);
     }
   }
   return left;
@@ -119,17 +131,23 @@ function unreachedOf({ x, y, oldColour }, rows, columns, before, written) {
 // The fill at one step, replayed from the record: the position just
 // popped (null at step 0), whether it was written, the positions pending
 // on the stack, oldest first, and the pixels written so far. A replayer
-// made once per record goes forward from where it last stood, and back
-// by starting again, so that playing costs each entry once.
+// made once per record stands at the last step, where the stack is empty
+// and every write is done; it goes forward from where it last stood, and
+// back by starting again, so that playing costs each entry once.
 export function openReplayer(record, figures, columns) {
   const { events } = record;
   const stack = new Int32Array(4 * STACK_BOUND + 8);
   const written = new Uint8Array(figures.written.length);
+  const entries = events.length / 3;
+  const lastPop = figures.popped > 0 ? figures.stepEnd[figures.popped - 1] : -1;
   let level = 0;
-  let at = 0; // entries replayed
-  let step = 0;
-  let poppedAt = null;
+  let at = entries; // entries replayed
+  let step = figures.popped;
+  let poppedAt = lastPop < 0 ? null : { x: events[3 * lastPop + 1], y: events[3 * lastPop + 2] };
+  // The last pop found its pixel of another colour: its neighbours' pushes
+  // would have followed it, and the stack is empty after it.
   let poppedWritten = false;
+  written.set(figures.written);
 
   function reset() {
     level = 0;

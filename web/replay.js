@@ -21,6 +21,26 @@ function colourOf(value) {
   return kind === 'blank' || kind === 'slash' ? '#ffffff' : kind === 'other' ? '#000000' : COLOURS[value];
 }
 
+// A pattern of one red cross a cell of the given side.
+function crossTile(context, size) {
+  const tile = document.createElement('canvas');
+  const side = Math.max(2, Math.round(size));
+  tile.width = side;
+  tile.height = side;
+  const pen = tile.getContext('2d');
+  pen.lineWidth = Math.max(1, side / 8);
+  pen.strokeStyle = '#cc3311';
+  pen.beginPath();
+  pen.moveTo(side * 0.2, side * 0.2);
+  pen.lineTo(side * 0.8, side * 0.8);
+  pen.moveTo(side * 0.8, side * 0.2);
+  pen.lineTo(side * 0.2, side * 0.8);
+  pen.stroke();
+  const pattern = context.createPattern(tile, 'repeat');
+  pattern.setTransform(new DOMMatrix().scale(size / side));
+  return pattern;
+}
+
 export function openReplay(picture, byId) {
   const overlay = document.createElement('canvas');
   overlay.id = 'replay-marks';
@@ -104,21 +124,15 @@ export function openReplay(picture, byId) {
     context.fillStyle = colourOf(record.oldColour);
     context.fill(unwritten);
 
-    // Never reached: a cross in each.
-    const line = Math.max(1, size / 8);
+    // Never reached: a cross in each, as the cells of one path filled with
+    // a tile of one cross, which costs far less than thousands of strokes.
     if (figures.unreached.length > 0) {
-      const crosses = new Path2D();
+      const cells = new Path2D();
       for (const i of figures.unreached) {
-        const left = (i % columns) * size;
-        const top = Math.floor(i / columns) * size;
-        crosses.moveTo(left + size * 0.2, top + size * 0.2);
-        crosses.lineTo(left + size * 0.8, top + size * 0.8);
-        crosses.moveTo(left + size * 0.8, top + size * 0.2);
-        crosses.lineTo(left + size * 0.2, top + size * 0.8);
+        cells.rect((i % columns) * size, Math.floor(i / columns) * size, size, size);
       }
-      context.lineWidth = line;
-      context.strokeStyle = '#cc3311';
-      context.stroke(crosses);
+      context.fillStyle = crossTile(context, size);
+      context.fill(cells);
     }
 
     // Pending: a dot a position inside the image, one dot however often
@@ -222,19 +236,31 @@ export function openReplay(picture, byId) {
   });
   pause.addEventListener('click', () => {
     stop();
+    if (current === null) {
+      return;
+    }
     play.focus();
     draw(true);
   });
   forward.addEventListener('click', () => {
     stop();
+    if (current === null) {
+      return;
+    }
     goTo(current.step + 1);
   });
   back.addEventListener('click', () => {
     stop();
+    if (current === null) {
+      return;
+    }
     goTo(current.step - 1);
   });
   position.addEventListener('input', () => {
     stop();
+    if (current === null) {
+      return;
+    }
     goTo(Number(position.value));
   });
   speed.addEventListener('input', showSpeed);
@@ -253,34 +279,51 @@ export function openReplay(picture, byId) {
     return html;
   }
 
+  function prepare(shown, record) {
+    if (record === null) {
+      overlay.getContext('2d').clearRect(0, 0, overlay.width, overlay.height);
+      figuresText.textContent = 'No fill since this image was loaded.';
+      state.textContent = '';
+      plotText.textContent = '';
+      position.max = '0';
+      position.value = '0';
+      plot.getContext('2d').clearRect(0, 0, plot.width, plot.height);
+      enable(false);
+      section.dataset.step = '';
+      return;
+    }
+    const figures = figuresOf(record, shown);
+    current = {
+      record, figures, replayer: openReplayer(record, figures, shown.columns), rows: shown.rows,
+      columns: shown.columns, step: figures.popped,
+    };
+    figuresText.innerHTML = figuresInWords(figures);
+    plotText.textContent = describeDepthPlot(figures);
+    position.max = String(figures.popped);
+    enable(true);
+    draw(true);
+    // For the replay's benchmark (bench/replay_bench.mjs).
+    performance.mark('quarzel:replay-ready');
+  }
+
+  let shownNow = null;
+
   return {
     // The image has just been shown: the record of the fill before it,
     // or null when no fill ran since the last display.
     show(shown, record) {
       stop();
-      if (record === null) {
-        current = null;
-        overlay.getContext('2d').clearRect(0, 0, overlay.width, overlay.height);
-        figuresText.textContent = 'No fill since this image was loaded.';
-        state.textContent = '';
-        plotText.textContent = '';
-        position.max = '0';
-        position.value = '0';
-        plot.getContext('2d').clearRect(0, 0, plot.width, plot.height);
-        enable(false);
-        section.dataset.step = '';
-        return;
-      }
-      const figures = figuresOf(record, shown);
-      current = {
-        record, figures, replayer: openReplayer(record, figures, shown.columns), rows: shown.rows,
-        columns: shown.columns, step: figures.popped,
-      };
-      figuresText.innerHTML = figuresInWords(figures);
-      plotText.textContent = describeDepthPlot(figures);
-      position.max = String(figures.popped);
-      enable(true);
-      draw(true);
+      current = null;
+      enable(false);
+      shownNow = { shown, record };
+      // The picture is painted first: the figures and the replay's first
+      // drawing follow in a task after that frame, so that the record
+      // costs the fill's own picture no time.
+      requestAnimationFrame(() => setTimeout(() => {
+        if (shownNow !== null && shownNow.shown === shown) {
+          prepare(shown, record);
+        }
+      }));
     },
   };
 }
