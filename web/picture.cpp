@@ -66,7 +66,8 @@ extern "C" {
 // The page redraws its picture: the image has just been shown.
 [[clang::import_module("quarzel_page"), clang::import_name("image_shown")]] void image_shown();
 
-// NOLINTBEGIN(bugprone-reserved-identifier): the names the link's --wrap gives.
+// The names the link's --wrap gives, reserved as they are:
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 void __real__Z13display_imagev();
 void __real__Z4filliiii(int x, int y, int old_color, int new_color);
 status __real__Z7push_xyP5stackii(stack *pS, int x, int y);
@@ -114,7 +115,7 @@ int __wrap__Z11write_pixeliii(int x, int y, int color)
     }
     return result;
 }
-// NOLINTEND(bugprone-reserved-identifier)
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 // The rows of the image; an image of no columns has no pixel to show,
 // and shows as none.
@@ -141,7 +142,8 @@ int __wrap__Z11write_pixeliii(int x, int y, int color)
 {
     for (int x = 0; x < rows; ++x) {
         for (int y = 0; y < columns; ++y) {
-            pixels[static_cast<std::size_t>(x * columns + y)] = read_pixel(x, y);
+            pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(y)] =
+                read_pixel(x, y);
         }
     }
     return pixels.data();
