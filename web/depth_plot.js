@@ -65,12 +65,12 @@ function drawPlot(context, figures, width, ratio) {
   context.font = '11px system-ui, sans-serif';
   context.textAlign = 'right';
   context.textBaseline = 'middle';
-  context.fillText(String(STACK_BOUND), MARGIN.left - 4, yOf(STACK_BOUND));
-  if (scale < STACK_BOUND) {
+  if (scale === STACK_BOUND) {
+    context.fillText(String(STACK_BOUND), MARGIN.left - 4, yOf(STACK_BOUND));
+  } else {
     context.fillText(String(figures.deepest), MARGIN.left - 4, yOf(figures.deepest));
     context.textAlign = 'left';
-    context.fillText(`the bound, ${STACK_BOUND}, is far above: the plot goes up to ${Math.round(scale)}`,
-      MARGIN.left + 4, MARGIN.top + 8);
+    context.fillText(`the bound, ${STACK_BOUND}, is far above`, MARGIN.left + 4, MARGIN.top + 10);
     context.textAlign = 'right';
   }
   context.fillText('0', MARGIN.left - 4, yOf(0));

@@ -112,7 +112,9 @@ for (const row of TABLE) {
     same('unreached' in shown, row.refused > 0, 'whether the unreached pixels are told');
     same(await page.$eval('#replay-position', (slider) => Number(slider.max)), shown.popped, 'the slider\'s end');
     const words = await page.textContent('#depth-plot-text');
-    if (!words.includes(`rose to ${shown.deepest}`) || !words.includes(`${shown.popped} pops`)) {
+    const refusedWords = row.refused === 0 ? 'no push was refused' : `${row.refused} pushes were refused`;
+    if (!words.includes(`rose to ${shown.deepest}`) || !words.includes(`${shown.popped} pops`)
+      || !words.includes(refusedWords)) {
       throw new Error(`the plot's description: ${words}`);
     }
     if (row.name === '100 x 100') {
