@@ -79,6 +79,7 @@ async function start() {
   status.textContent = '';
   terminal.clear();
   picture.clear();
+  replay.clear();
   tail = '';
   answeredName = false;
   keyboard = new Keyboard();

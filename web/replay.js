@@ -309,6 +309,15 @@ export function openReplay(picture, byId) {
   let shownNow = null;
 
   return {
+    // A new run: no image, and so no fill to replay.
+    clear() {
+      stop();
+      current = null;
+      shownNow = null;
+      prepare(null, null);
+      figuresText.textContent = 'No fill yet.';
+    },
+
     // The image has just been shown: the record of the fill before it,
     // or null when no fill ran since the last display.
     show(shown, record) {

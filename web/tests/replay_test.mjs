@@ -230,6 +230,28 @@ await check('a 100 x 100 replay keeps the page answering while it plays', async 
   await page.close();
 });
 
+await check('a new run leaves no replay of the last run\'s fill', async () => {
+  const { page, problems } = await filled(uniform(10, 10));
+  await page.focus('#replay-position');
+  await page.keyboard.press('Home');
+  await stepIs(page, 0);
+  same(await markAt(page, 5, 5), OLD_GREY, 'a cell not yet written');
+  await page.click('#terminal');
+  await page.keyboard.type('-1,-1');
+  await page.keyboard.press('Enter');
+  await page.click('#new-run');
+  await page.waitForFunction(() => document.getElementById('fill-figures').textContent === 'No fill yet.');
+  same(await page.$eval('#replay-marks', (overlay) => {
+    const { data } = overlay.getContext('2d').getImageData(0, 0, overlay.width, overlay.height);
+    return data.some((byte) => byte !== 0);
+  }), false, 'a mark left over the picture');
+  same(await page.$$eval('#replay-controls button, #replay-controls input[type=range]#replay-position',
+    (controls) => controls.filter((control) => !control.hidden).map((control) => control.disabled)),
+  [true, true, true, true], 'the controls disabled');
+  same(problems, [], 'errors in the page');
+  await page.close();
+});
+
 await check('the replay at a phone\'s width', async () => {
   const { page, problems } = await filled(uniform(10, 10), { width: 375, height: 812 });
   await page.focus('#replay-position');
