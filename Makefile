@@ -137,6 +137,7 @@ bench: build
 	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_one_function \
 	  --wasm build/wasm/quarzel.wasm
 	node bench/page_bench.mjs build/web/quarzel.html "$$(command -v chromium)"
+	node bench/replay_bench.mjs build/web/quarzel.html "$$(command -v chromium)"
 
 # The linters, every warning an error: clang-tidy over the program's
 # sources (.clang-tidy), clang-format's layout (.clang-format) over every

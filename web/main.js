@@ -8,6 +8,7 @@ import { EXAMPLES, openImages } from './images.js';
 import { COLOURS, textOn } from './palette.js';
 import { openPicture } from './picture.js';
 import { Keyboard, runProgram } from './program.js';
+import { openReplay } from './replay.js';
 import { openTerminal } from './terminal.js';
 
 const FILE_PROMPT = 'Enter image file name :';
@@ -45,6 +46,7 @@ const terminal = openTerminal(byId('terminal'), {
   onEnd: () => keyboard?.end(),
 });
 const picture = openPicture(byId('picture'), byId('cells'), { onPoint: (x, y) => terminal.type(`${x},${y}`) });
+const replay = openReplay(byId('picture'), byId);
 
 for (const [value, colour] of COLOURS.entries()) {
   const button = document.createElement('button');
@@ -77,6 +79,7 @@ async function start() {
   status.textContent = '';
   terminal.clear();
   picture.clear();
+  replay.clear();
   tail = '';
   answeredName = false;
   keyboard = new Keyboard();
@@ -96,6 +99,7 @@ async function start() {
     onError: (bytes) => terminal.write(bytes),
     onImage: (shown) => {
       picture.show(shown);
+      replay.show(shown, shown.record);
       mark('drawn');
       requestAnimationFrame(() => mark('painted'));
     },
