@@ -58,9 +58,9 @@ install:
 uninstall:
 	DESTDIR="$$LITERAL_DESTDIR" packaging/uninstall.sh build/program "$$LITERAL_PREFIX"
 
-# The source release, dist/quarzel-VERSION.tar.gz.
+# The source release, dist/quarzel-VERSION.tar.gz (packaging/dist.sh).
 dist:
-	packaging/make_dist.py --out dist
+	packaging/dist.sh dist
 
 # The source release unpacked, read-only, built out of tree, tested,
 # installed and uninstalled (as GNU's distcheck does).
