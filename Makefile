@@ -69,9 +69,9 @@ distcheck:
 
 # The source release, every package built from it (the .debs, the .rpm,
 # the Linux tarballs, the Windows .zip, the WebAssembly module and the
-# page), and SHA256SUMS, into dist/.
+# page), and SHA256SUMS, into dist/ (packaging/package.sh).
 package:
-	packaging/make_release.py --out dist
+	packaging/package.sh dist
 
 # Installs what the tests need and the machine lacks (tests/packages.txt,
 # then web/package-lock.json's npm packages).
