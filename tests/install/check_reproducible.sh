@@ -76,7 +76,8 @@ status=0
 (cd "$work/third clone" && timeout --foreground 60 make -s dist) > "$work/odd.log" 2>&1 || status=$?
 # shellcheck disable=SC2016  # the condition runs in expect
 expect "make dist releases a committed name that is not UTF-8 as it is" \
-  '[ "$status" -eq 0 ] && tar -tzf "$work/third clone/dist/quarzel-$version.tar.gz" | grep -qxF "quarzel-$version/$odd_name"' \
+  '[ "$status" -eq 0 ] && tar --quoting-style=literal -tzf "$work/third clone/dist/quarzel-$version.tar.gz" |
+     LC_ALL=C grep -xF "quarzel-$version/$odd_name" > /dev/null' \
   'cat "$work/odd.log"'
 
 summary
