@@ -29,6 +29,7 @@ out=${1:-$root/dist}
 umask 022
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarzel-dist.XXXXXX")
+# bash runs the EXIT trap when INT, TERM, HUP or QUIT ends it too.
 trap 'rm -rf -- "${work:?}"' EXIT
 
 version=$(cat "$root/VERSION")

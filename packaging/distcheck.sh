@@ -15,6 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarzel-distcheck.XXXXXX")
+# bash runs the EXIT trap when INT, TERM, HUP or QUIT ends it too.
 trap 'chmod -R u+w -- "${work:?}" 2> /dev/null || true; rm -rf -- "${work:?}"' EXIT
 say() { printf 'distcheck: %s\n' "$*"; }
 

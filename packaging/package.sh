@@ -73,10 +73,10 @@ trap 'status=$?; trap - EXIT; rm -rf -- "${work:?}"
 # quietly LOG COMMAND...: COMMAND, its output kept in LOG and shown whole
 # if it fails.
 quietly() {
-  local log=$1 status=0
+  local log=$1 status=0 step=${1##*/}
   shift
   "$@" > "$log" 2>&1 || status=$?
-  [ "$status" -eq 0 ] || { cat "$log" >&2; echo "package.sh: $* failed with status $status" >&2; }
+  [ "$status" -eq 0 ] || { cat "$log" >&2; echo "package.sh: ${step%.log} failed with status $status" >&2; }
   return "$status"
 }
 
