@@ -61,7 +61,9 @@ fi
 files=$work/files
 mkdir "$files"
 if in_checkout; then
-  git -C "$root" -c core.autocrlf=false -c core.eol=lf archive --format=tar HEAD | tar -xf - -C "$files"
+  # The user's settings that would change the files' bytes are set aside.
+  git -C "$root" -c core.autocrlf=false -c core.eol=lf -c core.attributesFile=/dev/null archive --format=tar HEAD |
+    tar -xf - -C "$files"
 else
   # The tree itself, less what was made in it, through a repository of
   # its own, which applies export-ignore as a checkout's would.

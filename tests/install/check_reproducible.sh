@@ -4,7 +4,8 @@
 # umask 077, with compiler flags, locale, time zone, home and TMPDIR of
 # its own, gives the same SHA256SUMS; no packaged file holds the path of
 # either tree or work folder; make dist from two clones, under two
-# umasks and time zones, gives make package's tarball; and a committed
+# umasks and time zones, and under a user's git settings for line ends
+# and modes, gives make package's tarball; and a committed
 # file name that is not UTF-8 is released as it is.
 # Every command has a time limit.
 set -euo pipefail
@@ -63,6 +64,16 @@ done
 (umask 002 && cd "$work/third clone" && TZ=America/St_Johns timeout --foreground 60 make -s dist) > /dev/null
 sleep 1
 (umask 077 && cd "$work/fourth clone" && TZ=Asia/Kathmandu timeout --foreground 60 make -s dist) > /dev/null
+# And under a user's git settings that would change the files checked
+# out: line ends turned to CR LF, and a tar umask of 002.
+mkdir "$work/git home"
+printf '*.txt text eol=crlf\n*.md text eol=crlf\n' > "$work/git home/attributes"
+git config --file "$work/git home/.gitconfig" core.autocrlf true
+git config --file "$work/git home/.gitconfig" core.attributesFile "$work/git home/attributes"
+git config --file "$work/git home/.gitconfig" tar.umask 002
+(cd "$work/fourth clone" && HOME="$work/git home" timeout --foreground 60 packaging/dist.sh "$work/git-dist") > /dev/null
+check "make dist under a user's git settings for line ends and modes gives the same tarball" \
+  cmp "$work/git-dist/quarzel-$version.tar.gz" "$first/quarzel-$version.tar.gz"
 check "make dist from two clones gives the same tarball" \
   cmp "$work/third clone/dist/quarzel-$version.tar.gz" "$work/fourth clone/dist/quarzel-$version.tar.gz"
 check "and that is make package's tarball" cmp "$work/third clone/dist/quarzel-$version.tar.gz" "$first/quarzel-$version.tar.gz"
