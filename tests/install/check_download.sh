@@ -10,6 +10,8 @@ cd "$(dirname "$0")/../.."
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
+# npm's cache and its logs stay below this test's TMPDIR.
+export npm_config_cache=$work/npm-cache
 
 download=$work/download
 status=0

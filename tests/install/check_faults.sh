@@ -20,6 +20,8 @@ repo=$(pwd)
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
+# npm's cache and its logs stay below this test's TMPDIR.
+export npm_config_cache=$work/npm-cache
 
 clone="$work/a b\\c \$d"
 git clone -q "$repo" "$clone"

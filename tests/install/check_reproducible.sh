@@ -14,6 +14,8 @@ repo=$(pwd)
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
+# npm's cache and its logs stay below this test's TMPDIR.
+export npm_config_cache=$work/npm-cache
 
 first=$work/first
 status=0
@@ -24,12 +26,10 @@ clone="$work/second\\clone \$x"
 git clone -q "$repo" "$clone"
 git -C "$clone" checkout -q "$(git rev-parse HEAD)"
 mkdir "$work/another home" "$work/another-and-longer-tmp"
-# npm's cache is the user's: a fresh one would only fetch the same packages.
-npm_cache=${npm_config_cache:-$HOME/.npm}
 status=0
 (umask 077 && cd "$clone" &&
   CFLAGS=-O0 CXXFLAGS="-O0 -fno-inline" CPPFLAGS=-DQUARZEL_FLAG LDFLAGS=-Wl,-O0 LC_ALL=C.UTF-8 TZ=Pacific/Kiritimati \
-    HOME="$work/another home" TMPDIR="$work/another-and-longer-tmp" npm_config_cache="$npm_cache" \
+    HOME="$work/another home" TMPDIR="$work/another-and-longer-tmp" \
     timeout --foreground 600 make --no-print-directory package) > "$work/second.log" 2>&1 || status=$?
 verdict "make package in a clone with a blank, a backslash and a '\$' in its path, under umask 077 and another environment" \
   "$status" cat "$work/second.log"

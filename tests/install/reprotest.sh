@@ -16,8 +16,9 @@ mkdir "$work/source"
 copy_source "$work/source"
 # The copy has no history to take the time from.
 epoch=$source_epoch
-# npm's cache is the user's, whatever home a variation gives the build.
-export npm_config_cache=${npm_config_cache:-$HOME/.npm}
+# npm's cache and its logs stay below this test's TMPDIR, whatever home
+# a variation gives the build.
+export npm_config_cache=$work/npm-cache
 
 status=0
 SOURCE_DATE_EPOCH=$epoch timeout --foreground 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \
