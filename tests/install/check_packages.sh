@@ -21,6 +21,9 @@ cd "$(dirname "$0")/../.."
 . tests/install/checks.sh
 # npm's cache and its logs stay below this test's TMPDIR.
 export npm_config_cache=$work/npm-cache
+# lintian and wine leave files in TMPDIR: they go with the work folder.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 
 dist=$work/dist
 package_log=$work/package.log
