@@ -76,6 +76,17 @@ else
   unset GIT_WORK_TREE
 fi
 
+# A link must point inside the release by a relative path: one that is
+# absolute or climbs out would release a link to the packager's files.
+while IFS= read -r -d '' link; do
+  target=$(readlink -- "$link")
+  inside=$(realpath -ms --relative-to="$files" -- "$(dirname -- "$link")/$target")
+  if [[ $target == /* || $inside == .. || $inside == ../* ]]; then
+    echo "dist.sh: ${link#"$files"/} is a link to $target, outside the source tree; the release holds no such link" >&2
+    exit 1
+  fi
+done < <(find "$files" -type l -print0)
+
 # The release's own commit, of those files alone.
 export GIT_DIR=$work/release.git GIT_WORK_TREE=$files GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 export GIT_AUTHOR_NAME=quarzel GIT_AUTHOR_EMAIL=quarzel@users.noreply.invalid GIT_AUTHOR_DATE="@$epoch +0000"

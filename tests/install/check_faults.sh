@@ -8,6 +8,7 @@
 #     of it runs on, and nothing is left in its TMPDIR;
 #   - a compile error: make package fails and shows the compiler's own
 #     message, naming the file and the line;
+#   - a committed link out of the tree: make dist refuses it in one line;
 #   - a TMPDIR whose path make cannot take: one line says why.
 # Each run has a time limit and keeps all its output, which is bounded
 # by what make package prints.
@@ -86,6 +87,17 @@ expect "a compile error fails make package, which shows the compiler's message" 
   'cat "$work/row.log"'
 expect "a failed make package leaves dist/ as it was and nothing in TMPDIR" \
   '[ "$(state_of_dist)" = "$dist_before" ] && [ -z "$(ls -A "$tmp")" ]' 'state_of_dist; ls -la "$tmp"'
+
+# A committed link out of the tree, which make dist refuses.
+echo "the packager's own file" > "$work/private.txt"
+ln -s "$work/private.txt" "$clone/examples/zz.txt"
+git -C "$clone" add examples/zz.txt
+git -C "$clone" -c user.name=t -c user.email=t@t.invalid commit -q -m "a link out of the tree"
+status=0
+TMPDIR=$tmp timeout --foreground 60 make -C "$clone" -s --no-print-directory dist > "$work/row.log" 2>&1 || status=$?
+expect "make dist refuses a committed link out of the tree, naming it, and leaves dist/ and TMPDIR as they were" \
+  '[ "$status" -ne 0 ] && grep -qxF "dist.sh: examples/zz.txt is a link to $work/private.txt, outside the source tree; the release holds no such link" "$work/row.log" &&
+   [ "$(state_of_dist)" = "$dist_before" ] && [ -z "$(ls -A "$tmp")" ]' 'cat "$work/row.log"'
 
 # A TMPDIR that make and rpmbuild cannot take.
 mkdir "$work/t mp"
