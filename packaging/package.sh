@@ -29,11 +29,14 @@
 # The Debian changelog and the RPM %changelog are made from NEWS.md. The
 # same source gives the same bytes: every time is the release's
 # SOURCE_DATE_EPOCH; the tools see no setting of the caller's but PATH
-# (no compiler flags, locale, time zone, home or umask of the caller's);
-# no path of the work folder is packaged. The Linux and Windows archives
-# are made by GNU tar and zip with reproducible-builds.org's options
-# rather than by CPack: CMake 3.25's CPack takes each member's owner and
-# mode from the staged files, and so from the user and the umask.
+# and npm's cache (no compiler flags, locale, time zone, home or umask of
+# the caller's); no path of the work folder is packaged. The Linux and
+# Windows archives are made by GNU tar and zip with the options of
+# reproducible-builds.org rather than by CPack: CMake 3.25's archive
+# generators have no setting for their members' owners, modes or times
+# (of its generators only the DEB one reads SOURCE_DATE_EPOCH), and take
+# them from the staged files, and so from the user, the umask and the
+# clock.
 #
 # Only once everything is made and SHA256SUMS written does anything move
 # into OUTDIR, signals ignored while it moves: a failed or stopped run
