@@ -58,9 +58,9 @@ install:
 uninstall:
 	DESTDIR="$$LITERAL_DESTDIR" packaging/uninstall.sh build/program "$$LITERAL_PREFIX"
 
-# The source release, dist/quarzel-VERSION.tar.gz.
+# The source release, dist/quarzel-VERSION.tar.gz (packaging/dist.sh).
 dist:
-	packaging/make_dist.py --out dist
+	packaging/dist.sh dist
 
 # The source release unpacked, read-only, built out of tree, tested,
 # installed and uninstalled (as GNU's distcheck does).
@@ -69,9 +69,9 @@ distcheck:
 
 # The source release, every package built from it (the .debs, the .rpm,
 # the Linux tarballs, the Windows .zip, the WebAssembly module and the
-# page), and SHA256SUMS, into dist/.
+# page), and SHA256SUMS, into dist/ (packaging/package.sh).
 package:
-	packaging/make_release.py --out dist
+	packaging/package.sh dist
 
 # Installs what the tests need and the machine lacks (tests/packages.txt,
 # then web/package-lock.json's npm packages).
@@ -120,9 +120,11 @@ coverage:
 
 # Install, run and uninstall the program without the test tools and lint
 # the manual page; make the packages and check them as a user and a
-# distribution would; make them again elsewhere and compare; try the
-# install, uninstall, package and setup tools as a careless or hostile
-# user would; make the packages under reprotest; and distcheck. Each is a
+# distribution would; make them again elsewhere and compare; follow the
+# README's check of a download; stop make package as a terminal would
+# and break its compile; try the install, uninstall and setup tools as a
+# careless or hostile user would; make the packages under reprotest; and
+# distcheck. Each is a
 # test of the install-check preset, with its time limit there
 # (tests/install/CMakeLists.txt).
 install-check:
@@ -136,8 +138,8 @@ bench: build
 	./build/release/bench/fill_display_bench
 	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_one_function \
 	  --wasm build/wasm/quarzel.wasm
-	node bench/page_bench.mjs build/web/quarzel.html "$$(command -v chromium)"
-	node bench/replay_bench.mjs build/web/quarzel.html "$$(command -v chromium)"
+	node bench/page_bench.mjs build/web/quarzel.html "$$(command -v chromium)" build/web/web/npm/node_modules
+	node bench/replay_bench.mjs build/web/quarzel.html "$$(command -v chromium)" build/web/web/npm/node_modules
 
 # The linters, every warning an error: clang-tidy over the program's
 # sources (.clang-tidy), clang-format's layout (.clang-format) over every
