@@ -16,6 +16,10 @@ repo=$(pwd)
 . tests/install/checks.sh
 # npm's cache and its logs stay below this test's TMPDIR.
 export npm_config_cache=$work/npm-cache
+# make package's own work folder goes below this test's, so that the
+# search for leaked paths below has a TMPDIR to look for, set or not.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 
 first=$work/first
 status=0
