@@ -52,6 +52,7 @@ python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.arg
 common="bin/quarzel
 share/doc/quarzel/examples/coast.txt
 share/doc/quarzel/examples/plus.txt
+share/doc/quarzel/examples/rooms.txt
 share/doc/quarzel/examples/sea64.txt"
 expect_files "the .deb holds the files as debhelper lays them out: the licence as its copyright, the news as its upstream changelog, the README and the manual page compressed, its lintian overrides" \
   "$(listed "$unpacked/deb/usr")" \
@@ -72,7 +73,7 @@ expect_files "the ARM64 .tar.gz holds the same files as the x86-64 one" \
 expect_files "the .zip holds the Windows program, its README, the manual as text and the documents, each a .txt" \
   "$(listed "$unpacked/zip/quarzel-$version-windows-x86_64")" \
   "$(printf '%s\n' quarzel.exe quarzel.txt README.txt NEWS.txt LICENSE.txt examples/coast.txt examples/plus.txt \
-     examples/sea64.txt | sorted)"
+     examples/rooms.txt examples/sea64.txt | sorted)"
 
 licence_body=$(sed -n '/^Permission is hereby granted/,$p' LICENSE | tr -s ' \n' '  ')
 check "the .deb's copyright carries the MIT licence" \
