@@ -27,7 +27,7 @@ function inSight(page, selector) {
 
 // The cells of a 10 x 10 image, as its rows of digits.
 const ROOMS = ['0000011111', '0220011331', '0220011331', '0000011111', '4444400000', '4554400660', '4554400660',
-  '4444400000', '7777788888', '7777788888'];
+  '4444400000', '7777788899', '7777788899'];
 
 await check('the picture\'s pixels: each cell in its colour, each digit in its ink', async () => {
   const { page } = await openPage();
