@@ -267,7 +267,8 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
     // as if typed, then Enter.
     answer(text) {
       if (accepting) {
-        redraw(Array.from(text), text.length);
+        const typed = Array.from(text);
+        redraw(typed, typed.length);
         edits.enter();
       }
     },

@@ -36,7 +36,7 @@ const press = (key) => ({ press: key });
 // (nothing left over on the screen) and read by the program (which
 // loads it).
 const EDITS = [
-  ['Backspace erases the character before the cursor', ['plux', press('Backspace'), 's.txt']],
+  ['Backspace erases the character before the cursor', ['plux', press('Backspace'), 's.txtx', press('Backspace')]],
   ['Backspace on an empty line erases nothing of the prompt', [press('Backspace'), press('Backspace'), 'plus.txt']],
   ['Left and Right move over the line, and typing inserts at the cursor',
     ['pls.txt', press('ArrowLeft'), press('ArrowLeft'), press('ArrowLeft'), press('ArrowLeft'), press('ArrowLeft'),
@@ -228,7 +228,8 @@ await check('at the colour prompt a cell does nothing, the chosen cell is marked
   await clickCell(page, 0, 0);
   await clickColour(page, 0, { force: true });
   await page.waitForTimeout(200);
-  await lastRowIs(page, 'Pixel color is 0. Enter the new color:');
+  same((await screen(page)).slice(-2), [`${POINT_PROMPT}1,1`, 'Pixel color is 0. Enter the new color:'],
+    'the last rows after clicks on a cell and on the refused colour');
   same(await page.getAttribute('#palette button:text-is("0")', 'aria-disabled'), 'true', 'colour 0 at the prompt');
   same(await page.getAttribute('#palette button:text-is("7")', 'aria-disabled'), 'false', 'colour 7 at the prompt');
   same(await page.evaluate(() => document.querySelector('#terminal').contains(document.activeElement)), true,
