@@ -36,7 +36,7 @@ for (let value = -128 - 48; value < 128 - 48; ++value) {
 // Draws the whole picture: every cell's colour at once, as an image of
 // one canvas pixel a cell scaled up, then each kind of mark as one path
 // an ink, so that ten thousand cells cost a few calls rather than ten
-// thousand. A changed cell has a triangle of ink in its top left corner,
+// thousand. A changed cell has a square of ink in its top left corner,
 // which leaves the rest of the cell, its digit too, in its colour; the
 // cell chosen for the fill has a ring of ink, and the focused one a
 // thicker ring with a rim of the other ink.
@@ -55,7 +55,7 @@ function drawPicture(context, base, picture) {
 
   const marks = { blank: new Path2D(), slash: new Path2D(), other: new Path2D() };
   const corners = { [BLACK]: new Path2D(), [WHITE]: new Path2D() };
-  const corner = Math.max(2, Math.round(size * 0.35));
+  const corner = Math.max(2, Math.round(size * 0.3));
   for (let i = 0; i < values.length; ++i) {
     const left = (i % columns) * size;
     const top = Math.floor(i / columns) * size;
@@ -70,11 +70,9 @@ function drawPicture(context, base, picture) {
       marks.other.arc(left + size / 2, top + size / 2, Math.max(1, size / 5), 0, 2 * Math.PI);
     }
     if (changed[i] === 1) {
-      const path = corners[INKS.get(values[i])];
-      path.moveTo(left, top);
-      path.lineTo(left + corner, top);
-      path.lineTo(left, top + corner);
-      path.closePath();
+      // A square: a path of ten thousand rectangles fills in a
+      // millisecond, where as many triangles took eighty.
+      corners[INKS.get(values[i])].rect(left, top, corner, corner);
     }
   }
   context.lineWidth = 1;
