@@ -55,7 +55,7 @@ function drawPicture(context, base, picture) {
 
   const marks = { blank: new Path2D(), slash: new Path2D(), other: new Path2D() };
   const corners = { [BLACK]: new Path2D(), [WHITE]: new Path2D() };
-  const corner = Math.max(2, Math.round(size * 0.3));
+  const corner = Math.max(1, Math.round(size * 0.3));
   for (let i = 0; i < values.length; ++i) {
     const left = (i % columns) * size;
     const top = Math.floor(i / columns) * size;

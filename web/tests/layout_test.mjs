@@ -150,6 +150,16 @@ await check('the terminal\'s region and list have names a screen reader announce
   truly(tree.includes(FILE_PROMPT), `the prompt in:\n${tree}`);
 });
 
+await check('the first prompt\'s surroundings name every example, in sight beside it', async () => {
+  const { page } = await openPage({ viewport: { width: 1280, height: 800 } });
+  const told = await page.textContent('#first-step');
+  for (const name of ['plus.txt', 'rooms.txt', 'coast.txt', 'sea64.txt']) {
+    truly(told.includes(name), `${name} in: ${told}`);
+  }
+  same(await inSight(page, '#first-step'), true, 'the examples in sight');
+  same(await rowInSight(page, FILE_PROMPT), true, 'the first prompt in sight');
+});
+
 await check('no part of the page builds up across runs', async () => {
   const { page } = await openPage();
   const count = () => page.evaluate(() => document.getElementsByTagName('*').length);
