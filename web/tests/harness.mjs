@@ -104,6 +104,8 @@ export async function start(usage) {
   const pageUrl = pathToFileURL(resolve(pagePath)).href;
   let passed = 0;
   let failed = 0;
+  // The pages of the check under way, closed when it ends.
+  const opened = [];
   return {
     // Where screenshots for a person to look at are kept: beside the page.
     beside: (name) => join(dirname(resolve(pagePath)), name),
@@ -114,7 +116,7 @@ export async function start(usage) {
       const problems = [];
       page.on('pageerror', (error) => problems.push(error.message));
       page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
-      page.on('close', () => context.close());
+      opened.push(context);
       await page.goto(pageUrl);
       await screenEndsWith(page, FILE_PROMPT);
       return { page, problems };
@@ -128,6 +130,7 @@ export async function start(usage) {
         failed += 1;
         console.log(`FAILED: ${title}\n  ${String(error.message).split('\n').slice(0, 40).join('\n  ')}`);
       }
+      await Promise.all(opened.splice(0).map((context) => context.close()));
     },
     async finish() {
       await browser.close();
