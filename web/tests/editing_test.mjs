@@ -80,6 +80,19 @@ for (const [title, steps] of EDITS) {
   });
 }
 
+await check('on a phone\'s narrow terminal a line longer than its row is edited across the wrap', async () => {
+  const { page } = await openPage({ viewport: { width: 375, height: 667 } });
+  const long = 'abcdefghijklmnopqrstuvwxyz0123456789.txt';
+  await keys(page, [long, press('Home'), 'X', ...Array(20).fill(press('ArrowRight')), press('Backspace'),
+    press('End'), '!']);
+  const expected = `${FILE_PROMPT}X${long.replace('t', '')}!`;
+  const shown = await screen(page);
+  truly(shown.length > 1, `the line wraps: ${JSON.stringify(shown)}`);
+  same(shown.join(''), expected, 'the rows, joined');
+  await page.keyboard.press('Enter');
+  await dialogueIs(page, [...shown, 'Error initializing the image.']);
+});
+
 await check('a name with letters that no key of the keyboard gives is typed whole', async () => {
   const { page } = await openPage();
   await typeLines(page, ['grüße.txt']);
