@@ -7,8 +7,8 @@
 # text is a Windows user's, with CR LF line ends; and the program from
 # each runs the example (the .exe under wine, where it also opens a UTF-8
 # name and an image with a byte-order mark, the ARM64 programs under
-# qemu-aarch64, the WebAssembly module under Node's WASI, and the page in
-# headless Chromium).
+# qemu-aarch64, the WebAssembly module under Node's WASI, and the page
+# through each of its browser tests in headless Chromium).
 # Every run of the program has a time limit and keeps a bounded amount of
 # its output.
 set -euo pipefail
@@ -168,7 +168,10 @@ check_session "the program from the ARM64 .tar.gz on its example, under qemu-aar
 check_session "the WebAssembly module on the example, under Node's WASI" \
   "$wasm" "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/examples/plus.txt" "$PWD/wasi/quarzel-node.mjs"
 status=0
-timeout --foreground 120 node web/tests/browser_test.mjs "$page" "$(command -v chromium)" > "$work/page.log" 2>&1 || status=$?
+: > "$work/page.log"
+for suite in web/tests/*_test.mjs; do
+  timeout --foreground 240 node "$suite" "$page" "$(command -v chromium)" >> "$work/page.log" 2>&1 || status=$?
+done
 verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work/page.log"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 # A new prefix reports every step it takes; only a failure matters.
