@@ -7,17 +7,13 @@ export FUZZ_SECONDS
 # Where make install puts the program; DESTDIR is passed through. Both
 # are taken as typed, blanks, quotes, $ and line ends included: make
 # never expands them nor writes them into a recipe, but hands them to
-# install.sh through its environment, as the literal values below.
+# the recipe through its environment, as the literal values below.
 PREFIX ?= /usr/local
-# What the last make install installed, for make uninstall; outside the
-# build tree, so that make clean keeps it.
-INSTALL_RECORD ?= .install-record
 
 # Kept out of the recipes' environment, where make would expand them.
-unexport PREFIX DESTDIR INSTALL_RECORD
+unexport PREFIX DESTDIR
 install uninstall: export LITERAL_PREFIX := $(value PREFIX)
 install uninstall: export LITERAL_DESTDIR := $(value DESTDIR)
-install uninstall: export LITERAL_INSTALL_RECORD := $(value INSTALL_RECORD)
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
@@ -40,23 +36,31 @@ $(PROGRAM): FORCE
 run: $(PROGRAM)
 	./$(PROGRAM)
 
-# Installs what make built, and never builds: under sudo, a build here
-# would leave root's files in the user's build tree. The recipes exec
-# install.sh, so that make, stopped, waits for install.sh itself to
-# clean up rather than for the shell that started it.
+# Installs what make built, with CMake's own install, and never builds:
+# under sudo, a build here would leave root's files in the user's build
+# tree. CMake's install writes its list of what it installed,
+# install_manifest.txt, into the build tree, root's file after a sudo
+# make install: it goes, as make uninstall needs no record. The umask
+# gives the folders that CMake makes on the way their usual modes. CMake
+# removes each file before it copies it, so two installs into one place
+# at once would remove each other's copies: the lock on the build folder
+# (flock, which writes nothing) lets one install from it run at a time.
 install:
-	exec packaging/install.sh install "$$LITERAL_INSTALL_RECORD" build/program "$$LITERAL_DESTDIR" "$$LITERAL_PREFIX"
+	@[ -x $(PROGRAM) ] && [ -f build/program/cmake_install.cmake ] || \
+	  { echo "make install: nothing is built in build/program; run make first" >&2; exit 1; }
+	umask 022 && status=0 && DESTDIR="$$LITERAL_DESTDIR" \
+	  flock build/program cmake --install build/program --prefix "$$LITERAL_PREFIX" || status=$$?; \
+	  rm -f build/program/install_manifest.txt; exit $$status
 
-# Removes what the last make install installed, wherever that was; a
-# DESTDIR or PREFIX given here must be that install's own.
+# Removes, below DESTDIR and PREFIX, what the build installs there
+# (packaging/uninstall.sh says how); a sudo make install takes a sudo
+# make uninstall.
 uninstall:
-	exec packaging/install.sh uninstall "$$LITERAL_INSTALL_RECORD" \
-	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir "$$LITERAL_DESTDIR") \
-	  $(if $(filter command line environment,$(origin PREFIX)),--prefix "$$LITERAL_PREFIX")
+	DESTDIR="$$LITERAL_DESTDIR" packaging/uninstall.sh build/program "$$LITERAL_PREFIX"
 
-# The source release, dist/quarzel-VERSION.tar.gz.
+# The source release, dist/quarzel-VERSION.tar.gz (packaging/dist.sh).
 dist:
-	packaging/make_dist.py --out dist
+	packaging/dist.sh dist
 
 # The source release unpacked, read-only, built out of tree, tested,
 # installed and uninstalled (as GNU's distcheck does).
@@ -65,9 +69,9 @@ distcheck:
 
 # The source release, every package built from it (the .debs, the .rpm,
 # the Linux tarballs, the Windows .zip, the WebAssembly module and the
-# page), and SHA256SUMS, into dist/.
+# page), and SHA256SUMS, into dist/ (packaging/package.sh).
 package:
-	packaging/make_release.py --out dist
+	packaging/package.sh dist
 
 # Installs what the tests need and the machine lacks (tests/packages.txt,
 # then web/package-lock.json's npm packages).
@@ -116,9 +120,11 @@ coverage:
 
 # Install, run and uninstall the program without the test tools and lint
 # the manual page; make the packages and check them as a user and a
-# distribution would; make them again elsewhere and compare; try the
-# install, uninstall, package and setup tools as a careless or hostile
-# user would; make the packages under reprotest; and distcheck. Each is a
+# distribution would; make them again elsewhere and compare; follow the
+# README's check of a download; stop make package as a terminal would
+# and break its compile; try the install, uninstall and setup tools as a
+# careless or hostile user would; make the packages under reprotest; and
+# distcheck. Each is a
 # test of the install-check preset, with its time limit there
 # (tests/install/CMakeLists.txt).
 install-check:
@@ -132,7 +138,8 @@ bench: build
 	./build/release/bench/fill_display_bench
 	python3 -m bench.session_bench build/release/quarzel --against build/release/bench/quarzel_one_function \
 	  --wasm build/wasm/quarzel.wasm
-	node bench/page_bench.mjs build/web/quarzel.html "$$(command -v chromium)"
+	node bench/page_bench.mjs build/web/quarzel.html "$$(command -v chromium)" build/web/web/npm/node_modules
+	node bench/replay_bench.mjs build/web/quarzel.html "$$(command -v chromium)" build/web/web/npm/node_modules
 
 # The linters, every warning an error: clang-tidy over the program's
 # sources (.clang-tidy), clang-format's layout (.clang-format) over every

@@ -16,6 +16,11 @@ function(full_path out path)
     set(${out} "${path}" PARENT_SCOPE)
   else()
     string(REGEX REPLACE "/+$" "" prefix "${CMAKE_INSTALL_PREFIX}")
+    # A relative prefix is taken from the current folder, as CMake's own
+    # install takes it, and not glued to DESTDIR.
+    if(NOT IS_ABSOLUTE "${prefix}")
+      get_filename_component(prefix "${prefix}" ABSOLUTE)
+    endif()
     set(${out} "${prefix}/${path}" PARENT_SCOPE)
   endif()
 endfunction()
@@ -52,10 +57,19 @@ endif()
 
 # The page is written straight to its place, as file(INSTALL) would copy
 # it there: an install writes nothing into the build tree, which may be
-# another user's than the one installing.
+# another user's than the one installing. It is written in place rather
+# than through configure_file, whose temporary file beside the page
+# another install into the same place at the same time would remove; two
+# such installs write the same bytes.
+# CMake's own install takes a backslash in DESTDIR or the prefix for a
+# slash, and so does the page's path, so that it lies beside the rest.
 full_path(mandir "${QUARZEL_MANDIR}/man1")
-set(page "$ENV{DESTDIR}${mandir}/quarzel.1")
+string(REPLACE "\\" "/" mandir "$ENV{DESTDIR}${mandir}")
+set(page "${mandir}/quarzel.1")
 message(STATUS "Installing: ${page}")
-configure_file("${QUARZEL_MANUAL_TEMPLATE}" "${page}" @ONLY
-               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(READ "${QUARZEL_MANUAL_TEMPLATE}" template)
+string(CONFIGURE "${template}" text @ONLY)
+file(MAKE_DIRECTORY "${mandir}")
+file(WRITE "${page}" "${text}")
+file(CHMOD "${page}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${page}")

@@ -453,3 +453,11 @@ void display_image()
     }
     std::fwrite(shown.data(), 1, shown_size, stdout);
 }
+
+// Store the number of rows of the image in *p_rows and of columns in
+// *p_columns: 0 and 0 before any load. This function can't fail.
+void image_size(int *p_rows, int *p_columns)
+{
+    *p_rows = xmax;
+    *p_columns = ymax;
+}

@@ -16,3 +16,4 @@ int init_image(const char *filename);
 int read_pixel(int x, int y);
 int write_pixel(int x, int y, int color);
 void display_image();
+void image_size(int *p_rows, int *p_columns);

@@ -11,6 +11,7 @@
   killing it;
 - Failure and run_main: the one way a driver ends, with a message and a
   status;
+- temporary files below TMPDIR alone;
 - what every driver takes as given: how long a run of the program may
   take, how much of its output is kept, and its prompts.
 
@@ -24,6 +25,12 @@ import subprocess
 import sys
 import tempfile
 import threading
+
+# Temporary files go below the TMPDIR the test is given and nowhere
+# else: tempfile would quietly take the machine's /tmp for a TMPDIR that
+# it cannot write to, so a bad TMPDIR fails the test instead.
+if os.environ.get("TMPDIR"):
+    tempfile.tempdir = os.environ["TMPDIR"]
 
 IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e", "images")
 GNU_TIME = "/usr/bin/time"

@@ -1,10 +1,11 @@
 // A private folder for the files a test, fuzz or benchmark program writes.
 //
 // It is made below TMPDIR, or the system's temporary folder when TMPDIR
-// is unset, under a name chosen at random when the program starts, and
-// only its owner may enter it; mkdtemp fails rather than reuse anything
-// that is already there, so no file or link planted beforehand is ever
-// followed. It is removed, with everything in it, when the program ends
+// is unset, and never anywhere else: a TMPDIR that is no folder ends the
+// program, as a test writes only where it is told to. Its name is chosen
+// at random when the program starts, and only its owner may enter it;
+// mkdtemp fails rather than reuse anything that is already there, so no
+// file or link planted beforehand is ever followed. It is removed, with everything in it, when the program ends
 // through exit or a return from main.
 #pragma once
 
@@ -40,7 +41,8 @@ inline const std::string &folder()
         std::error_code error;
         std::filesystem::path base = std::filesystem::temp_directory_path(error);
         if (error) {
-            base = "/tmp";
+            std::fprintf(stderr, "TMPDIR names no folder: %s\n", error.message().c_str());
+            std::exit(2);
         }
         std::string pattern = (base / "quarzel-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());

@@ -4,11 +4,10 @@
 // inside it, and its style, put into page.html. The same inputs give
 // the same bytes.
 //
-//   build.mjs MODULE.wasm OUT.html [NODE_MODULES]
+//   build.mjs MODULE.wasm OUT.html NODE_MODULES
 //
-// NODE_MODULES is the folder that npm ci filled from package-lock.json,
-// by default the one beside this script; a source release built
-// elsewhere names its checkout's.
+// NODE_MODULES is the folder that npm ci filled from package-lock.json
+// (web/CMakeLists.txt does so in the build folder).
 
 import { readFile, rename, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
@@ -16,11 +15,11 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [modulePath, outPath, modulesArgument] = process.argv.slice(2);
-if (modulePath === undefined || outPath === undefined || process.argv.length > 5) {
-  process.stderr.write('usage: build.mjs MODULE.wasm OUT.html [NODE_MODULES]\n');
+if (modulesArgument === undefined || process.argv.length > 5) {
+  process.stderr.write('usage: build.mjs MODULE.wasm OUT.html NODE_MODULES\n');
   process.exit(2);
 }
-const modules = resolve(modulesArgument ?? join(here, 'node_modules'));
+const modules = resolve(modulesArgument);
 const esbuild = await import(pathToFileURL(join(modules, 'esbuild', 'lib', 'main.js')).href);
 
 // 'quarzel:module' is the module built for the page.

@@ -10,6 +10,7 @@ import { EXAMPLES, openImages } from './images.js';
 import { COLOURS, textOn } from './palette.js';
 import { openPicture } from './picture.js';
 import { INTERRUPTED, Keyboard, runProgram } from './program.js';
+import { openReplay } from './replay.js';
 import { openTerminal } from './terminal.js';
 
 const FILE_PROMPT = 'Enter image file name :';
@@ -99,6 +100,7 @@ const picture = openPicture(byId('picture'), byId('cells'), {
     terminal.focus();
   },
 });
+const replay = openReplay(byId('picture'), byId);
 
 for (const [value, colour] of COLOURS.entries()) {
   const button = document.createElement('button');
@@ -162,6 +164,7 @@ async function start() {
   status.textContent = '';
   terminal.clear();
   picture.clear();
+  replay.clear();
   tail = '';
   diagnostics = '';
   loading = '';
@@ -210,6 +213,7 @@ async function start() {
       loaded = true;
       picture.show(shown);
       showStackFulls();
+      replay.show(shown, shown.record);
       mark('drawn');
       requestAnimationFrame(() => mark('painted'));
     },

@@ -1,37 +1,24 @@
 // What the page needs of the program beyond its dialogue: a word each
-// time the program shows its image, and that image's pixels as the
-// image store holds them. The displayed text cannot give them: a pixel
-// outside 0 to 9 takes several characters there, so ":" (10) and "10"
-// read alike.
+// time the program shows its image, that image's pixels as the image
+// store holds them, and the record of the fill that changed them. The
+// displayed text cannot give the pixels: a pixel outside 0 to 9 takes
+// several characters there, so ":" (10) and "10" read alike.
 //
-// The image store keeps its dimensions to itself, and this asks only
-// through its own operations. read_pixel answers OUTSIDE (-1) beyond
-// the edge, which a "/" pixel holds too; write_pixel refuses a position
-// beyond the edge, so a -1 pixel is told from the edge by writing 0
-// there and putting its -1 back, which changes no byte the program
-// shows (the row is rendered again, alike).
-//
-// The link wraps display_image (--wrap), so that the program's own
-// displays reach the page as they happen.
+// The link wraps display_image, so that the program's own displays reach
+// the page as they happen; and it wraps fill, push_xy, pop_xy and
+// write_pixel, so that the page can replay the program's own fill,
+// bound and all: each wrapper notes the call and its outcome
+// after doing what the real function does. Wrapping works only on calls
+// that cross from one object to another at the link; web/CMakeLists.txt
+// says why these do in the page's build.
 
 #include <array>
 #include <cstddef>
 
 #include "image.h"
+#include "stack.h"
 
 namespace {
-
-bool inside(int x, int y)
-{
-    if (read_pixel(x, y) != OUTSIDE) {
-        return true;
-    }
-    if (write_pixel(x, y, 0) == OUTSIDE) {
-        return false;
-    }
-    write_pixel(x, y, OUTSIDE);
-    return true;
-}
 
 // The image's pixels, row after row, as picture_pixels last copied them.
 std::array<int, MAXROWS * MAXCOLS> pixels;
@@ -40,6 +27,38 @@ std::array<int, MAXROWS * MAXCOLS> pixels;
 // while it waits for an answer.
 alignas(16) std::array<unsigned char, 1 << 14> waiting_stack;
 
+// What the record notes, one entry a call: its kind, then the row and
+// the column it concerns.
+enum event : int { pushed = 0, refused = 1, popped = 2, written = 3 };
+constexpr std::size_t ENTRY_INTS = 3;
+
+// A fill writes each pixel of the image at most once, and pushes at most
+// four neighbours of each pixel it writes, after its start; it pops no
+// more than it pushed. So this many entries hold any fill's record.
+constexpr std::size_t MOST_PUSHES = 4 * MAXROWS * MAXCOLS + 1;
+constexpr std::size_t MOST_ENTRIES = 2 * MOST_PUSHES + MAXROWS * MAXCOLS;
+
+std::array<int, MOST_ENTRIES * ENTRY_INTS> record;
+std::size_t record_entries = 0;  // of the last fill since the last display; 0: none
+// The last fill's arguments: the start's row and column, the old colour
+// and the new one.
+std::array<int, 4> record_fill;
+bool recording = false;
+
+void note(event kind, int x, int y)
+{
+    // Never full, by the count above; were it, the rest goes unnoted
+    // rather than anywhere else.
+    if (!recording || record_entries == MOST_ENTRIES) {
+        return;
+    }
+    int *entry = record.data() + record_entries * ENTRY_INTS;
+    entry[0] = kind;
+    entry[1] = x;
+    entry[2] = y;
+    ++record_entries;
+}
+
 }  // namespace
 
 extern "C" {
@@ -47,31 +66,72 @@ extern "C" {
 // The page redraws its picture: the image has just been shown.
 [[clang::import_module("quarzel_page"), clang::import_name("image_shown")]] void image_shown();
 
-void __real__Z13display_imagev();  // NOLINT(bugprone-reserved-identifier)
+// The names the link's --wrap gives, reserved as they are:
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+void __real__Z13display_imagev();
+void __real__Z4filliiii(int x, int y, int old_color, int new_color);
+status __real__Z7push_xyP5stackii(stack *pS, int x, int y);
+status __real__Z6pop_xyP5stackPiS1_(stack *pS, int *p_x, int *p_y);
+int __real__Z11write_pixeliii(int x, int y, int color);
 
-void __wrap__Z13display_imagev()  // NOLINT(bugprone-reserved-identifier)
+void __wrap__Z13display_imagev()
 {
     __real__Z13display_imagev();
     image_shown();
+    // The page has read the record of the fill before this display.
+    record_entries = 0;
 }
 
-// The rows of the image, as far as column 0 reaches; an image of no
-// columns has no pixel to show, and shows as none.
+void __wrap__Z4filliiii(int x, int y, int old_color, int new_color)
+{
+    record_entries = 0;
+    record_fill = {x, y, old_color, new_color};
+    recording = true;
+    __real__Z4filliiii(x, y, old_color, new_color);
+    recording = false;
+}
+
+status __wrap__Z7push_xyP5stackii(stack *pS, int x, int y)
+{
+    const status result = __real__Z7push_xyP5stackii(pS, x, y);
+    note(result == OK ? pushed : refused, x, y);
+    return result;
+}
+
+status __wrap__Z6pop_xyP5stackPiS1_(stack *pS, int *p_x, int *p_y)
+{
+    const status result = __real__Z6pop_xyP5stackPiS1_(pS, p_x, p_y);
+    if (result == OK) {
+        note(popped, *p_x, *p_y);
+    }
+    return result;
+}
+
+int __wrap__Z11write_pixeliii(int x, int y, int color)
+{
+    const int result = __real__Z11write_pixeliii(x, y, color);
+    if (result != OUTSIDE) {
+        note(written, x, y);
+    }
+    return result;
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
+// The rows of the image; an image of no columns has no pixel to show,
+// and shows as none.
 [[clang::export_name("picture_rows")]] int picture_rows()
 {
     int rows = 0;
-    while (rows < MAXROWS && inside(rows, 0)) {
-        ++rows;
-    }
-    return rows;
+    int columns = 0;
+    image_size(&rows, &columns);
+    return columns == 0 ? 0 : rows;
 }
 
 [[clang::export_name("picture_columns")]] int picture_columns()
 {
+    int rows = 0;
     int columns = 0;
-    while (columns < MAXCOLS && inside(0, columns)) {
-        ++columns;
-    }
+    image_size(&rows, &columns);
     return columns;
 }
 
@@ -82,10 +142,28 @@ void __wrap__Z13display_imagev()  // NOLINT(bugprone-reserved-identifier)
 {
     for (int x = 0; x < rows; ++x) {
         for (int y = 0; y < columns; ++y) {
-            pixels[static_cast<std::size_t>(x * columns + y)] = read_pixel(x, y);
+            pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(y)] =
+                read_pixel(x, y);
         }
     }
     return pixels.data();
+}
+
+// The record of the last fill, when one ran since the last display: its
+// entries, three ints each (kind, row, column), and its arguments.
+[[clang::export_name("fill_record_entries")]] std::size_t fill_record_entries()
+{
+    return record_entries;
+}
+
+[[clang::export_name("fill_record")]] const int *fill_record()
+{
+    return record.data();
+}
+
+[[clang::export_name("fill_arguments")]] const int *fill_arguments()
+{
+    return record_fill.data();
 }
 
 [[clang::export_name("waiting_stack_start")]] unsigned char *waiting_stack_start()

@@ -5,6 +5,7 @@
 
 import { ConsoleStdout, Fd, PreopenDirectory, WASI, WASIProcExit, wasi as defs } from '@bjorn3/browser_wasi_shim';
 import { asyncify } from './asyncify.js';
+import { recordOf } from './record.js';
 
 // What the user has typed and the program has not read yet.
 export class Keyboard {
@@ -76,13 +77,14 @@ class KeyboardFd extends Fd {
   }
 }
 
-// The pixels of the image the program holds, read through its exports.
+// The pixels of the image the program holds, read through its exports,
+// and the record of the fill before this display, if one ran.
 function pictureOf(exports) {
   const rows = exports.picture_rows();
   const columns = exports.picture_columns();
   const at = exports.picture_pixels(rows, columns);
   const pixels = new Int32Array(exports.memory.buffer, at, rows * columns).slice();
-  return { rows, columns, pixels };
+  return { rows, columns, pixels, record: recordOf(exports) };
 }
 
 // The exit status of a run that Ctrl-C ended, as a shell gives it: 128

@@ -5,10 +5,10 @@
 #      in a private mount namespace (as root);
 #   2. the installed program on the installed example image;
 #   3. the installed manual page, clean under mandoc -Tlint;
-#   4. make uninstall: it leaves a file planted at the same path below the
-#      real prefix, refuses another DESTDIR, keeps a file changed since
-#      the install, works without the build folder, and removes the
-#      folders the install made.
+#   4. make uninstall: it removes every file installed below that DESTDIR
+#      and PREFIX and the project's own folder, leaves a file planted at
+#      the same path below the real prefix and a file of the user's in the
+#      project's folder, and a second one finds nothing left to remove.
 # Every run of the program has a time limit and keeps a bounded amount of
 # its output.
 set -euo pipefail
@@ -19,8 +19,9 @@ cd "$(dirname "$0")/../.."
 
 build=build/program
 root="$work/stage root"
-prefix="/opt/quarzel check $$"
-record=$work/install-record
+# The real prefix lies below the temporary folder too, where a file is
+# planted that an uninstall below DESTDIR must leave.
+prefix="$work/opt/quarzel check \$HOME"
 
 # 1. The program-only build must not even look for the test tools. They
 # are covered by empty files and folders where that can be done.
@@ -43,8 +44,7 @@ export work
 
 rm -rf "$build"  # a fresh build
 # make install installs what make built.
-make_install=(bash -c 'make && exec make install "$@"' make-then-install "PREFIX=$prefix" "DESTDIR=$root"
-              "INSTALL_RECORD=$record")
+make_install=(bash -c 'make && exec make install "$@"' make-then-install "PREFIX=$prefix" "DESTDIR=$root")
 install_log=$work/install.log
 status=0
 if unshare -m true 2> /dev/null; then
@@ -70,7 +70,7 @@ share/doc/quarzel/examples/plus.txt
 share/doc/quarzel/examples/rooms.txt
 share/doc/quarzel/examples/sea64.txt
 share/man/man1/quarzel.1"
-expect_files "make install puts every file exactly below the DESTDIR and PREFIX with blanks" \
+expect_files "make install puts every file exactly below the DESTDIR and PREFIX with blanks and a \$" \
   "$(listed "$root$prefix")" "$expected_files"
 
 # 2. A session on an installed example, byte for byte.
@@ -90,44 +90,23 @@ check "the manual page's example starts in the installed examples' folder" \
 planted=$prefix/bin/quarzel
 mkdir -p "$(dirname "$planted")"
 echo "not the installed program" > "$planted"
-trap 'rm -rf "$work" "$prefix"' EXIT
-
-refused=0
-make uninstall DESTDIR=/elsewhere INSTALL_RECORD="$record" > "$work/refused.log" 2>&1 || refused=$?
+notes=$root$prefix/share/doc/quarzel/my-notes.txt
+echo "my own notes" > "$notes"
 status=0
-[ "$refused" -ne 0 ] && grep -qF "the last install was made with DESTDIR='$root'" "$work/refused.log" &&
-  [ "$(listed "$root$prefix")" = "$expected_files" ] || status=1
-verdict "make uninstall refuses a DESTDIR other than the install's, and removes nothing" "$status" \
-  cat "$work/refused.log"
-
-changed=$root$prefix/share/doc/quarzel/README.md
-echo "my own notes" >> "$changed"
-rm -rf "$build"  # as make clean would
-status=0
-make uninstall INSTALL_RECORD="$record" > "$work/uninstall.log" 2>&1 || status=$?
-cat "$work/uninstall.log"
-check "make uninstall without DESTDIR succeeds after the build folder is gone" [ "$status" -eq 0 ]
+make uninstall "PREFIX=$prefix" "DESTDIR=$root" > "$work/uninstall.log" 2>&1 || status=$?
+verdict "make uninstall succeeds" "$status" cat "$work/uninstall.log"
 check "make uninstall of a staged install leaves the file planted below the real prefix" \
   [ "$(cat "$planted")" = "not the installed program" ]
+expect_files "make uninstall removes every installed file and leaves the user's own" \
+  "$(listed "$root")" "${notes#"$root/"}"
+check "and the project's folder that holds it" [ -d "$root$prefix/share/doc/quarzel" ]
+rm "$notes"
 status=0
-[ "$(listed "$root")" = "opt/quarzel check $$/share/doc/quarzel/README.md" ] &&
-  grep -qF "left, changed since it was installed: $changed" "$work/uninstall.log" &&
-  grep -qF "removed: $root$prefix/bin/quarzel" "$work/uninstall.log" || status=1
-verdict "make uninstall removes the installed files, keeps the changed one and names it" "$status" listed "$root"
-left_folders=$(find "$root" -type d | LC_ALL=C sort)
-expected_folders=$(printf '%s\n' "$root" "$root/opt" "$root$prefix" "$root$prefix/share" "$root$prefix/share/doc" \
-                     "$root$prefix/share/doc/quarzel" | LC_ALL=C sort)
-status=0
-[ "$left_folders" = "$expected_folders" ] &&
-  grep -qF "removed folder: $root$prefix/share/man/man1" "$work/uninstall.log" &&
-  grep -qF "left folder, not empty: $root$prefix/share/doc/quarzel" "$work/uninstall.log" || status=1
-verdict "make uninstall removes the folders it made once empty, and names those it left" "$status" \
-  printf 'left:\n%s\n' "$left_folders"
-rm -rf "$root"
-again=0
-make uninstall INSTALL_RECORD="$record" > "$work/again.log" 2>&1 || again=$?
-status=0
-[ "$again" -ne 0 ] && grep -q "nothing to uninstall" "$work/again.log" || status=1
-verdict "a second make uninstall says there is nothing to uninstall" "$status" cat "$work/again.log"
+make uninstall "PREFIX=$prefix" "DESTDIR=$root" > "$work/again.log" 2>&1 || status=$?
+left=$(find "$root" -path "*/share/doc/quarzel*")
+[ "$status" -eq 0 ] && [ -z "$left" ] && [ -z "$(listed "$root")" ] && ! grep -q "^removed '" "$work/again.log" ||
+  status=1
+verdict "a second make uninstall removes no file, then the project's emptied folder" "$status" \
+  cat "$work/again.log"
 
 summary

@@ -8,7 +8,10 @@
 # each runs the example (the .exe under wine, where it also opens a UTF-8
 # name and an image with a byte-order mark, the ARM64 programs under
 # qemu-aarch64, the WebAssembly module under Node's WASI, and the page
-# through each of its browser tests in headless Chromium).
+# through each of its browser tests in headless Chromium); and each .deb
+# and the .rpm installs into a throw-away root by dpkg --root or rpm
+# --root, runs its example there, and is removed leaving nothing of the
+# project.
 # Every run of the program has a time limit and keeps a bounded amount of
 # its output.
 set -euo pipefail
@@ -17,11 +20,16 @@ cd "$(dirname "$0")/../.."
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
+# npm's cache and its logs stay below this test's TMPDIR.
+export npm_config_cache=$work/npm-cache
+# lintian and wine leave files in TMPDIR: they go with the work folder.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 
 dist=$work/dist
 package_log=$work/package.log
 status=0
-timeout --foreground 600 packaging/make_release.py --out "$dist" > "$package_log" 2>&1 || status=$?
+timeout --foreground 600 packaging/package.sh "$dist" > "$package_log" 2>&1 || status=$?
 verdict "make package: the source release and every package built from it" "$status" cat "$package_log"
 check "SHA256SUMS lists the source tarball and every package, and they match it" \
   sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq $((${#release_packages[@]} + 1)) ] &&
@@ -167,10 +175,15 @@ check_session "the program from the ARM64 .tar.gz on its example, under qemu-aar
   "$unpacked/arm_tgz/quarzel-$version-Linux-aarch64/share/doc/quarzel/examples/plus.txt" qemu-aarch64
 check_session "the WebAssembly module on the example, under Node's WASI" \
   "$wasm" "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/examples/plus.txt" "$PWD/wasi/quarzel-node.mjs"
+# The browser tests' own npm packages, as the lock file pins them.
+mkdir "$work/npm"
+cp web/package.json web/package-lock.json "$work/npm/"
+(cd "$work/npm" && timeout --foreground 300 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
 status=0
 : > "$work/page.log"
 for suite in web/tests/*_test.mjs; do
-  timeout --foreground 240 node "$suite" "$page" "$(command -v chromium)" >> "$work/page.log" 2>&1 || status=$?
+  timeout --foreground 240 node "$suite" "$page" "$(command -v chromium)" "$work/npm/node_modules" \
+    >> "$work/page.log" 2>&1 || status=$?
 done
 verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work/page.log"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
@@ -188,5 +201,53 @@ check_session "the program from the .zip opens a file named in UTF-8 beyond ASCI
 check_session "the program from the .zip loads an image saved with a byte-order mark, under wine" \
   "$zip_top/quarzel.exe" "$work/windows names/bom.txt" /usr/lib/wine/wine64
 wineserver -k 2> /dev/null || true
+
+# Each package installed by its own package manager into a throw-away
+# root, its program run there on its example, then removed: nothing of
+# the project is left but the folders that other packages share.
+# left_in ROOT: what is left below ROOT but the package managers' own
+# databases and the folders that were there for the package.
+left_in() {
+  (cd "$1" && find . -mindepth 1 ! -type d -o -type d -path '*quarzel*') |
+    grep -v -e '^\./var/lib/dpkg/' -e '^\./root/\.rpmdb/' -e '^\./var/lib/rpm/' || true
+}
+deb_root() {
+  rm -rf "${work:?}/root"
+  mkdir -p "$work/root/var/lib/dpkg/info" "$work/root/var/lib/dpkg/updates"
+  : > "$work/root/var/lib/dpkg/status"
+}
+for package in "$deb" "$arm_deb"; do
+  deb_root
+  runner=() package_name=quarzel
+  if [ "$package" = "$arm_deb" ]; then
+    dpkg --root="$work/root" --add-architecture arm64
+    runner=(qemu-aarch64) package_name=quarzel:arm64
+  fi
+  # The C library the program needs is the system's, outside the root.
+  status=0
+  timeout --foreground 120 dpkg --root="$work/root" --force-depends --force-script-chrootless -i "$package" \
+    > "$work/dpkg.log" 2>&1 || status=$?
+  verdict "dpkg --root installs $(basename "$package") into a throw-away root" "$status" cat "$work/dpkg.log"
+  check_session "the program that dpkg installed from $(basename "$package") on its example" \
+    "$work/root/usr/bin/quarzel" "$work/root/usr/share/doc/quarzel/examples/plus.txt" "${runner[@]}"
+  status=0
+  timeout --foreground 120 dpkg --root="$work/root" --force-script-chrootless --purge "$package_name" \
+    > "$work/dpkg.log" 2>&1 || status=$?
+  # shellcheck disable=SC2016  # the condition runs in expect
+  expect "dpkg --purge removes $(basename "$package") from the root, leaving nothing of it" \
+    '[ "$status" -eq 0 ] && [ -z "$(left_in "$work/root")" ]' 'cat "$work/dpkg.log"; left_in "$work/root"'
+done
+rm -rf "${work:?}/root"
+mkdir "$work/root"
+status=0
+{ rpm --root "$work/root" --initdb && rpm --root "$work/root" -i --nodeps "$rpm"; } > "$work/rpm.log" 2>&1 || status=$?
+verdict "rpm --root installs $(basename "$rpm") into a throw-away root" "$status" cat "$work/rpm.log"
+check_session "the program that rpm installed from $(basename "$rpm") on its example" \
+  "$work/root/usr/bin/quarzel" "$work/root/usr/share/doc/quarzel/examples/plus.txt"
+status=0
+rpm --root "$work/root" -e quarzel > "$work/rpm.log" 2>&1 || status=$?
+# shellcheck disable=SC2016  # the condition runs in expect
+expect "rpm -e removes $(basename "$rpm") from the root, leaving nothing of it" \
+  '[ "$status" -eq 0 ] && [ -z "$(left_in "$work/root")" ]' 'cat "$work/rpm.log"; left_in "$work/root"'
 
 summary

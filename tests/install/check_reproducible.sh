@@ -1,110 +1,94 @@
 #!/usr/bin/env bash
-# The packages are the same bytes when made twice: from the source tree,
-# and from a copy of it in a folder of another name, with a blank in it,
-# a second later, under umask 077 with compiler flags, locale, time zone
-# and home of its own; and no packaged file holds the path of either
-# folder. make package from the source release gives them again; so does
-# make package in the unpacked release, with no git, down to the
-# release's SHA256SUMS; and make dist from two clones in differently
-# named folders gives the same tarball as make package did.
-# Every run of the program has a time limit and keeps a bounded amount of
-# its output.
+# The release is the same bytes when made twice: make package here, and
+# again in a clone whose path holds a blank, a backslash and a '$', under
+# umask 077, with compiler flags, locale, time zone, home and TMPDIR of
+# its own, gives the same SHA256SUMS; no packaged file holds the path of
+# either tree or work folder; make dist from two clones, under two
+# umasks and time zones, and under a user's git settings for line ends
+# and modes, gives make package's tarball; and a committed
+# file name that is not UTF-8 is released as it is.
+# Every command has a time limit.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
 
-
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
+# npm's cache and its logs stay below this test's TMPDIR.
+export npm_config_cache=$work/npm-cache
 
-# The first time, from the source tree, the packages alone. The copy's
-# time comes from SOURCE_DATE_EPOCH, as a user's would.
-dist=$work/dist
-package_log=$work/package.log
-made_packages() {
-  timeout --foreground 600 packaging/make_packages.py --out "$dist" > "$package_log" 2>&1 || { cat "$package_log"; return 1; }
-}
-check "make package" made_packages
-mapfile -t packages < <(sed -n 's|^.*/\(quarzel[-_][^/]*\)$|\1|p' "$package_log")
-check "make package names the packages it made" \
-  [ "$(printf '%s\n' "${packages[@]}" | sorted)" = "$(printf '%s\n' "${release_packages[@]}" | sorted)" ]
-copy="$work/second copy"
-mkdir -p "$copy"
-copy_source "$copy"
-sleep 1
-epoch=$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$package_log")
-mkdir -p "$work/another home"
+first=$work/first
 status=0
-(cd "$copy" && umask 077 &&
-  SOURCE_DATE_EPOCH=$epoch CFLAGS=-O0 CXXFLAGS="-O0 -fno-inline" CPPFLAGS=-DQUARZEL_FLAG LDFLAGS=-Wl,-O0 \
-    LC_ALL=C.UTF-8 TZ=Pacific/Kiritimati HOME="$work/another home" \
-    timeout --foreground 600 packaging/make_packages.py --out "$copy/dist") > "$work/package2.log" 2>&1 || status=$?
-verdict "make package in a folder with a blank in its name, under umask 077 and another environment" "$status" \
-  cat "$work/package2.log"
-same=true
-for package in "${packages[@]}"; do
-  if ! difference=$(cmp "$dist/$package" "$copy/dist/$package" 2>&1); then
-    echo "$difference"
-    same=false
-  fi
-done
-check "the packages made twice, under two umasks and environments, are the same bytes" $same
+timeout --foreground 600 packaging/package.sh "$first" > "$work/first.log" 2>&1 || status=$?
+verdict "make package" "$status" cat "$work/first.log"
 
-# make package proper builds them from the unpacked source release, with
-# no git: the same bytes again.
+clone="$work/second\\clone \$x"
+git clone -q "$repo" "$clone"
+git -C "$clone" checkout -q "$(git rev-parse HEAD)"
+mkdir "$work/another home" "$work/another-and-longer-tmp"
 status=0
-timeout --foreground 600 packaging/make_release.py --out "$work/release" > "$work/release.log" 2>&1 || status=$?
-verdict "make package from the source release" "$status" cat "$work/release.log"
-same=true
-for package in "${packages[@]}"; do
-  cmp "$dist/$package" "$work/release/$package" || same=false
-done
-check "the packages built from the source release are the same bytes as those from the tree" $same
+(umask 077 && cd "$clone" &&
+  CFLAGS=-O0 CXXFLAGS="-O0 -fno-inline" CPPFLAGS=-DQUARZEL_FLAG LDFLAGS=-Wl,-O0 LC_ALL=C.UTF-8 TZ=Pacific/Kiritimati \
+    HOME="$work/another home" TMPDIR="$work/another-and-longer-tmp" \
+    timeout --foreground 600 make --no-print-directory package) > "$work/second.log" 2>&1 || status=$?
+verdict "make package in a clone with a blank, a backslash and a '\$' in its path, under umask 077 and another environment" \
+  "$status" cat "$work/second.log"
+check "the two give the same SHA256SUMS" cmp "$first/SHA256SUMS" "$clone/dist/SHA256SUMS"
+check "SHA256SUMS lists the source tarball and every package, and they match it" \
+  sh -c "cd '$first' && [ \"\$(wc -l < SHA256SUMS)\" -eq $((${#release_packages[@]} + 1)) ] &&
+         grep -q ' quarzel-$version.tar.gz\$' SHA256SUMS && sha256sum --quiet -c SHA256SUMS"
 
-# A user's check of a release: unpacked, with no git, make package there
-# makes the release again, the same bytes, as README.md says, though the
-# user built and installed it first: what the build and the install made
-# there is no source.
-mkdir -p "$work/user"
-tar -xzf "$work/release/quarzel-$version.tar.gz" -C "$work/user"
-status=0
-(cd "$work/user/quarzel-$version" && timeout --foreground 600 make --no-print-directory &&
-   timeout --foreground 600 make --no-print-directory install DESTDIR="$work/user-root" &&
-   timeout --foreground 600 make --no-print-directory package) > "$work/user.log" 2>&1 || status=$?
-verdict "make, make install, then make package in the unpacked source release" "$status" cat "$work/user.log"
-check "gives the same SHA256SUMS as the release it came from" \
-  cmp "$work/user/quarzel-$version/dist/SHA256SUMS" "$work/release/SHA256SUMS"
-
-# The source tarball, from two clones of the same commit in folders of
-# other names, at other times.
-if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
-  for clone in "first clone" "second clone"; do
-    git clone -q "$repo" "$work/$clone"
-    git -C "$work/$clone" checkout -q "$(git rev-parse HEAD)"
-    (cd "$work/$clone" && timeout --foreground 60 packaging/make_dist.py --out "$work/$clone/dist") > /dev/null
-    sleep 1
-  done
-  check "make dist from two clones in differently named folders gives the same tarball" \
-    cmp "$work/first clone/dist/quarzel-$version.tar.gz" "$work/second clone/dist/quarzel-$version.tar.gz"
-  check "and the tarball of make package is that one" \
-    cmp "$work/first clone/dist/quarzel-$version.tar.gz" "$work/release/quarzel-$version.tar.gz"
-fi
 unpacked=$work/unpacked
-mkdir -p "$unpacked"
-for package in "${packages[@]}"; do
+mkdir "$unpacked"
+for package in "${release_packages[@]}"; do
   mkdir -p "$unpacked/$package"
   case $package in
-    *.deb) dpkg-deb -x "$dist/$package" "$unpacked/$package" ;;
-    *.rpm) (cd "$unpacked/$package" && rpm2cpio "$dist/$package" | cpio -idm --quiet) ;;
-    *.tar.gz) tar -xzf "$dist/$package" -C "$unpacked/$package" ;;
-    *.tar.xz) tar -xJf "$dist/$package" -C "$unpacked/$package" ;;
-    *.dsc) cp "$dist/$package" "$unpacked/$package/" ;;
-    *.zip) python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
-             "$dist/$package" "$unpacked/$package" ;;
+    *.deb) dpkg-deb -x "$first/$package" "$unpacked/$package" ;;
+    *.rpm) (cd "$unpacked/$package" && rpm2cpio "$first/$package" | cpio -idm --quiet) ;;
+    *.tar.gz) tar -xzf "$first/$package" -C "$unpacked/$package" ;;
+    *.tar.xz) tar -xJf "$first/$package" -C "$unpacked/$package" ;;
+    *.zip) (cd "$unpacked/$package" && unzip -q "$first/$package") ;;
+    *) cp "$first/$package" "$unpacked/$package/" ;;
   esac
 done
-leaked=$(grep -rlaF -e "$repo" -e "$copy" -e "$work" "$unpacked" 2> /dev/null || true)
-check "no packaged file holds the path of a build folder" [ -z "$leaked" ]
+leaked=$(grep -rlaF -e "$repo" -e "$clone" -e "$work" -e "$TMPDIR" "$unpacked" "$first" 2> /dev/null || true)
+check "no packaged file holds the path of a tree or a work folder" [ -z "$leaked" ]
 [ -z "$leaked" ] || echo "$leaked"
+
+# make dist alone, from two clones in folders of other names, under other
+# umasks and time zones, a second apart.
+for name in "third clone" "fourth clone"; do
+  git clone -q "$repo" "$work/$name"
+  git -C "$work/$name" checkout -q "$(git rev-parse HEAD)"
+done
+(umask 002 && cd "$work/third clone" && TZ=America/St_Johns timeout --foreground 60 make -s dist) > /dev/null
+sleep 1
+(umask 077 && cd "$work/fourth clone" && TZ=Asia/Kathmandu timeout --foreground 60 make -s dist) > /dev/null
+# And under a user's git settings that would change the files checked
+# out: line ends turned to CR LF, and a tar umask of 002.
+mkdir "$work/git home"
+printf '*.txt text eol=crlf\n*.md text eol=crlf\n' > "$work/git home/attributes"
+git config --file "$work/git home/.gitconfig" core.autocrlf true
+git config --file "$work/git home/.gitconfig" core.attributesFile "$work/git home/attributes"
+git config --file "$work/git home/.gitconfig" tar.umask 002
+(cd "$work/fourth clone" && HOME="$work/git home" timeout --foreground 60 packaging/dist.sh "$work/git-dist") > /dev/null
+check "make dist under a user's git settings for line ends and modes gives the same tarball" \
+  cmp "$work/git-dist/quarzel-$version.tar.gz" "$first/quarzel-$version.tar.gz"
+check "make dist from two clones gives the same tarball" \
+  cmp "$work/third clone/dist/quarzel-$version.tar.gz" "$work/fourth clone/dist/quarzel-$version.tar.gz"
+check "and that is make package's tarball" cmp "$work/third clone/dist/quarzel-$version.tar.gz" "$first/quarzel-$version.tar.gz"
+
+# A committed name that is not UTF-8 (byte 0xff) is released as it is.
+odd_name=$(printf 'examples/odd\377.txt')
+cp examples/plus.txt "$work/third clone/$odd_name"
+git -C "$work/third clone" add -A
+git -C "$work/third clone" -c user.name=t -c user.email=t@t.invalid commit -q -m "a name that is not UTF-8"
+status=0
+(cd "$work/third clone" && timeout --foreground 60 make -s dist) > "$work/odd.log" 2>&1 || status=$?
+# shellcheck disable=SC2016  # the condition runs in expect
+expect "make dist releases a committed name that is not UTF-8 as it is" \
+  '[ "$status" -eq 0 ] && tar --quoting-style=literal -tzf "$work/third clone/dist/quarzel-$version.tar.gz" |
+     LC_ALL=C grep -xF "quarzel-$version/$odd_name" > /dev/null' \
+  'cat "$work/odd.log"'
 
 summary

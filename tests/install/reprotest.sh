@@ -16,10 +16,13 @@ mkdir "$work/source"
 copy_source "$work/source"
 # The copy has no history to take the time from.
 epoch=$source_epoch
+# npm's cache and its logs stay below this test's TMPDIR, whatever home
+# a variation gives the build.
+export npm_config_cache=$work/npm-cache
 
 status=0
 SOURCE_DATE_EPOCH=$epoch timeout --foreground 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \
-  --source-root "$work/source" 'packaging/make_release.py --out dist' 'dist/*' > "$work/log" 2>&1 || status=$?
+  --source-root "$work/source" 'packaging/package.sh dist' 'dist/*' > "$work/log" 2>&1 || status=$?
 grep -A 8 '^Reproduction successful' "$work/log" || true
 # shellcheck disable=SC2016  # the condition runs in expect
 expect "reprotest finds the packages the same bytes under every variation but user_group" \

@@ -28,7 +28,11 @@ load_outcome load_image(const std::string &text)
         ADD_FAILURE() << "could not reset the image";
     }
     std::remove(reset.c_str());
+    return load_image_over(text);
+}
 
+load_outcome load_image_over(const std::string &text)
+{
     const std::string path = write_temp_file(text);
     testing::internal::CaptureStderr();
     const int result = init_image(path.c_str());

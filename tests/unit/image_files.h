@@ -15,6 +15,11 @@ struct load_outcome {
 // at start-up, so that a header number that is missing reads as 0.
 load_outcome load_image(const std::string &text);
 
+// Load text as an image file over the image loaded before, as a second
+// load in the same run would: a header number that is missing keeps the
+// earlier image's dimension.
+load_outcome load_image_over(const std::string &text);
+
 // The text of an image file with rows lines of cols copies of pixel.
 std::string uniform_image(int rows, int cols, char pixel);
 

@@ -2,16 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "image_files.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using namespace std::string_literals;
+
+// What the store shows before any load, told on the standard error
+// stream of a process of its own, where no other test has loaded an
+// image yet.
+void report_the_store_at_start()
+{
+    int rows = -1;
+    int columns = -1;
+    image_size(&rows, &columns);
+    const std::string shown = shown_image();
+    std::fprintf(stderr, "size %d x %d, pixel %d, shown [%s]\n", rows, columns, read_pixel(0, 0), shown.c_str());
+    std::exit(0);
+}
+
+TEST(StartTest, BeforeAnyLoadTheImageIsEmptyAndShowsItsDimensions)
+{
+    // The threadsafe style runs the test program anew for the child, so
+    // it starts from the program's own start rather than from a fork.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(report_the_store_at_start(), testing::ExitedWithCode(0),
+                "^size 0 x 0, pixel -1, shown \\[Dimensions: 0 x 0\n\\]\n$");
+}
+
+std::pair<int, int> size_of_image()
+{
+    std::pair<int, int> size{-1, -1};
+    image_size(&size.first, &size.second);
+    return size;
+}
 
 struct load_case {
     const char *name;
@@ -127,6 +162,167 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<load_case> &info) { return std::string(info.param.name); });
 // clang-format on
 
+// The size query answers what the display's dimensions line shows.
+struct size_case {
+    const char *name;
+    std::string file;
+    int rows;
+    int columns;
+};
+
+std::ostream &operator<<(std::ostream &out, const size_case &c)
+{
+    return out << c.name;
+}
+
+class SizeTest : public testing::TestWithParam<size_case> {};
+
+TEST_P(SizeTest, GivesTheRowsAndColumnsInUse)
+{
+    const size_case &c = GetParam();
+    ASSERT_EQ(load_image(c.file).result, 0);
+    EXPECT_EQ(size_of_image(), std::pair(c.rows, c.columns));
+    const std::string dimensions = "Dimensions: " + std::to_string(c.rows) + " x " + std::to_string(c.columns) + "\n";
+    EXPECT_EQ(shown_image().substr(0, dimensions.size()), dimensions);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Files, SizeTest,
+    testing::Values(
+        size_case{"Example", "3 4\n0012\n0102\n2200\n", 3, 4},
+        size_case{"Empty", "0 0\n", 0, 0},
+        size_case{"OneByOne", "1 1\n5\n", 1, 1},
+        size_case{"RowsButNoColumns", "3\n\n\n\n", 3, 0},
+        size_case{"ColumnsButNoRows", "0 7\n", 0, 7},
+        size_case{"MissingRowsAreNotCounted", "5 2\n12\n34\n", 2, 2},
+        size_case{"ShortRowsStillHaveEveryColumn", "2 6\n1\n\n", 2, 6},
+        size_case{"OneRowOfAHundred", uniform_image(1, 100, '1'), 1, 100},
+        size_case{"AHundredRowsOfOne", uniform_image(100, 1, '1'), 100, 1},
+        size_case{"FullSize", uniform_image(100, 100, '1'), 100, 100}),
+    [](const testing::TestParamInfo<size_case> &info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(SizeTest, WritesChangeNoDimension)
+{
+    ASSERT_EQ(load_image("2 3\n123\n456\n").result, 0);
+    write_pixel(1, 2, -1);
+    write_pixel(2, 0, 7);
+    write_pixel(0, 3, 7);
+    EXPECT_EQ(size_of_image(), std::pair(2, 3));
+}
+
+// Any name the system can open is loaded, however short and whatever it
+// starts with; the image file is named relative to the working folder,
+// as a user types it.
+class FileNameTest : public testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        std::error_code error;
+        before = std::filesystem::current_path(error);
+        ASSERT_FALSE(error) << error.message();
+        std::filesystem::current_path(folder, error);
+        ASSERT_FALSE(error) << error.message();
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(before, ignored);
+        std::filesystem::remove(folder / GetParam(), ignored);
+    }
+
+    std::filesystem::path before;
+    const std::filesystem::path folder{scratch::folder()};
+};
+
+TEST_P(FileNameTest, LoadsTheFileOfThatName)
+{
+    const char *name = GetParam();
+    ASSERT_TRUE(scratch::write_file((folder / name).string(), "2 1\n7\n8\n", 8));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(init_image(name), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(size_of_image(), std::pair(2, 1));
+    EXPECT_EQ(read_pixel(1, 0), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNameTest, testing::Values("#", "#image.txt", "##", "a", "1", "-", "~", ".x", "a#"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name;
+                             for (const char c : std::string(info.param)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) != 0
+                                             ? std::string(1, c)
+                                             : "Char" + std::to_string(static_cast<int>(c));
+                             }
+                             return "Name" + name;
+                         });
+
+// A second load in the same run starts afresh: a file that begins as a
+// byte-order mark begins and then leaves it gives every byte it read
+// looking for it back to the text; a short row is padded with zeros, not
+// with the earlier image's pixels. A header without numbers keeps the
+// earlier image's dimensions, which shows each byte the loader takes.
+struct second_load_case {
+    const char *name;
+    std::string first;
+    std::string second;
+    std::string errors;
+    std::string display;
+};
+
+std::ostream &operator<<(std::ostream &out, const second_load_case &c)
+{
+    return out << c.name;
+}
+
+class SecondLoadTest : public testing::TestWithParam<second_load_case> {};
+
+TEST_P(SecondLoadTest, LoadsAsIfNoImageHadComeBefore)
+{
+    const second_load_case &c = GetParam();
+    ASSERT_EQ(load_image(c.first).result, 0);
+    shown_image();
+    const load_outcome outcome = load_image_over(c.second);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(shown_image(), c.display);
+}
+
+const std::string sevens = uniform_image(2, 4, '7');
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Files, SecondLoadTest,
+    testing::Values(
+        second_load_case{"FirstByteOfAMarkThenNewline", sevens, "\xef\n5678\n1234\n", "",
+                         "Dimensions: 2 x 4\n  05678\n  11234\n"},
+        second_load_case{"TwoBytesOfAMarkThenNewline", sevens, "\xef\xbb\n5678\n1234\n", "",
+                         "Dimensions: 2 x 4\n  05678\n  11234\n"},
+        second_load_case{"FirstByteOfAMarkThenANumber", sevens, "\xef" "1 1\n5678\n1234\n", "",
+                         "Dimensions: 2 x 4\n  05678\n  11234\n"},
+        second_load_case{"WholeMarkThenAnEmptyHeader", sevens, "\xef\xbb\xbf\n5678\n1234\n", "",
+                         "Dimensions: 2 x 4\n  05678\n  11234\n"},
+        second_load_case{"WholeMarkThenAHeader", sevens, "\xef\xbb\xbf" "1 2\n56\n", "", "Dimensions: 1 x 2\n  056\n"},
+        second_load_case{"AfterAFileThatStartsWithAMark", "\xef\xbb\xbf" "1 1\n9\n", "\xef\n5678\n1234\n", "",
+                         "Dimensions: 1 x 1\n  05\n"},
+        second_load_case{"ShortRowsArePaddedWithZeros", sevens, "2 4\n12\n3\n",
+                         "Missing 2 columns on line 0.\nMissing 3 columns on line 1.\n",
+                         "Dimensions: 2 x 4\n  01200\n  13000\n"},
+        second_load_case{"EmptyRowIsAllZeros", sevens, "2 4\n\n1234\n", "Missing 4 columns on line 0.\n",
+                         "Dimensions: 2 x 4\n  00000\n  11234\n"},
+        second_load_case{"RowCutShortByANul", sevens, "2 4\n1\0" "777\n1234\n"s,
+                         "Missing 3 columns on line 0.\n", "Dimensions: 2 x 4\n  01000\n  11234\n"},
+        second_load_case{"LastRowCutShortByTheEndOfTheFile", sevens, "2 4\n1234\n56",
+                         "Missing 2 columns on line 1.\n", "Dimensions: 2 x 4\n  01234\n  15600\n"},
+        second_load_case{"LastRowCutShortByAnEndOfText", sevens, "2 4\n1234\n5\x1a" "777\n",
+                         "Missing 3 columns on line 1.\n", "Dimensions: 2 x 4\n  01234\n  15000\n"},
+        second_load_case{"HeaderWithoutNumbersKeepsTheDimensions", sevens, "x\n12\n", "Missing 2 columns on line 0.\nMissing 1 rows in data file\n",
+                         "Dimensions: 1 x 4\n  01200\n"}),
+    [](const testing::TestParamInfo<second_load_case> &info) { return std::string(info.param.name); });
+// clang-format on
+
 TEST(LoaderFileTest, AFileThatCannotBeOpenedFailsWithoutAMessage)
 {
     testing::internal::CaptureStderr();
@@ -215,6 +411,52 @@ TEST(DisplayTest, ANewImageReplacesTheRowsShownBefore)
     ASSERT_EQ(load_image("2 3\n567\n890\n").result, 0);
     EXPECT_EQ(shown_image(), "Dimensions: 2 x 3\n  0567\n  1890\n");
 }
+
+// The longest text a display can hold: every pixel of a full image at
+// the widest value, shown whole after a load and row by row after writes.
+class WidestDisplayTest : public testing::TestWithParam<bool> {};
+
+// The display of a 100 x 100 image whose pixel at row x, column y is
+// value(x, y).
+template <typename F>
+std::string full_display(F value)
+{
+    std::string text = "Dimensions: 100 x 100\n";
+    for (int x = 0; x < 100; ++x) {
+        char index[8];
+        std::snprintf(index, sizeof index, "%3d", x);
+        text += index;
+        for (int y = 0; y < 100; ++y) {
+            text += std::to_string(value(x, y));
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+TEST_P(WidestDisplayTest, ShowsAFullImageOfTheSmallestIntInFull)
+{
+    const bool shown_before_the_writes = GetParam();
+    ASSERT_EQ(load_image(uniform_image(100, 100, '0')).result, 0);
+    if (shown_before_the_writes) {
+        shown_image();
+    }
+    for (int x = 0; x < 100; ++x) {
+        for (int y = 0; y < 100; ++y) {
+            write_pixel(x, y, INT_MIN);
+        }
+    }
+    EXPECT_EQ(shown_image(), full_display([](int, int) { return INT_MIN; }));
+    // Narrower again, one pixel a row: every row after it moves.
+    for (int x = 0; x < 100; ++x) {
+        write_pixel(x, 99 - x, 3);
+    }
+    EXPECT_EQ(shown_image(), full_display([](int x, int y) { return x + y == 99 ? 3 : INT_MIN; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, WidestDisplayTest, testing::Bool(), [](const testing::TestParamInfo<bool> &info) {
+    return info.param ? "AfterAnEarlierDisplay" : "FirstAfterTheLoad";
+});
 
 TEST(DisplayTest, RowIndexesAreRightAlignedInThreeCharacters)
 {

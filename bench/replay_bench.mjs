@@ -1,0 +1,132 @@
+#!/usr/bin/env node
+// The replay's speed in headless Chromium, measured, never asserted, for
+// one fill of a uniform 100 x 100 image from its top left corner (18,486
+// pops, 331 refused pushes, 42,103 entries in its record):
+//
+// - record: from the colour answer sent (quarzel:answer) to the picture
+//   drawn (quarzel:drawn), which holds the fill with its record and the
+//   record read out of the module; to the first frame after it
+//   (quarzel:painted); and to the replay ready (quarzel:replay-ready), its
+//   figures summed up and its marks and plot first drawn, in a task after
+//   that frame;
+// - replay, whole: the position moved from the first step to the last,
+//   which replays every entry of the record and draws the marks and the
+//   plot once;
+// - replay, a step: one Step from the middle of the fill, its marks and
+//   plot drawn;
+// - playing: the whole fill played at 10,000 pops a second, its longest
+//   gap between two frames, and how long it took.
+//
+// Each is the median of ROUNDS runs, with the lowest and highest beside.
+//
+//   replay_bench.mjs PAGE.html CHROMIUM [NODE_MODULES] [--rounds N]
+
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const roundsAt = args.indexOf('--rounds');
+const rounds = roundsAt >= 0 ? Number(args.splice(roundsAt, 2)[1]) : 9;
+const [pagePath, chromiumPath, modulesArgument] = args;
+if (pagePath === undefined || chromiumPath === undefined || !(rounds > 0)) {
+  process.stderr.write('usage: replay_bench.mjs PAGE.html CHROMIUM [NODE_MODULES] [--rounds N]\n');
+  process.exit(2);
+}
+const modules = resolve(modulesArgument ?? join(here, '..', 'web', 'node_modules'));
+const { chromium } = await import(pathToFileURL(join(modules, 'playwright-core', 'index.mjs')).href);
+
+const image = `100 100\n${`${'0'.repeat(100)}\n`.repeat(100)}`;
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run'],
+});
+
+function marks(page, name) {
+  return page.evaluate((wanted) => performance.getEntriesByName(wanted).map((entry) => entry.startTime), name);
+}
+
+async function waitForMarks(page, name, count) {
+  await page.waitForFunction(([wanted, n]) => performance.getEntriesByName(wanted).length >= n, [name, count]);
+}
+
+const results = { draws: [], paints: [], ready: [], whole: [], step: [], gap: [], played: [] };
+for (let round = 0; round < rounds; ++round) {
+  const page = await browser.newPage({ viewport: { width: 1600, height: 1300 } });
+  page.setDefaultTimeout(30000);
+  await page.goto(pathToFileURL(resolve(pagePath)).href);
+  await waitForMarks(page, 'quarzel:file-prompt', 1);
+  await page.fill('#pasted', image);
+  await page.click('#use-pasted');
+  await waitForMarks(page, 'quarzel:painted', 1);
+  await page.click('#terminal');
+  await page.keyboard.type('0,0');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('1');
+  const answersBefore = (await marks(page, 'quarzel:answer')).length;
+  await page.keyboard.press('Enter');
+  await waitForMarks(page, 'quarzel:painted', 2);
+  const answer = (await marks(page, 'quarzel:answer'))[answersBefore];
+  results.draws.push((await marks(page, 'quarzel:drawn'))[1] - answer);
+  results.paints.push((await marks(page, 'quarzel:painted'))[1] - answer);
+  await waitForMarks(page, 'quarzel:replay-ready', 1);
+  results.ready.push((await marks(page, 'quarzel:replay-ready'))[0] - answer);
+  const timed = await page.evaluate(() => {
+    const slider = document.getElementById('replay-position');
+    const moveTo = (value) => {
+      slider.value = String(value);
+      slider.dispatchEvent(new Event('input'));
+    };
+    moveTo(0);
+    let start = performance.now();
+    moveTo(slider.max);
+    const whole = performance.now() - start;
+    moveTo(Math.floor(Number(slider.max) / 2));
+    start = performance.now();
+    document.getElementById('replay-step').click();
+    return { whole, step: performance.now() - start };
+  });
+  results.whole.push(timed.whole);
+  results.step.push(timed.step);
+  await page.focus('#replay-speed');
+  await page.keyboard.press('End');
+  await page.focus('#replay-position');
+  await page.keyboard.press('Home');
+  const played = await page.evaluate(() => new Promise((done) => {
+    const section = document.getElementById('replay');
+    const play = document.getElementById('replay-play');
+    let last = performance.now();
+    const started = last;
+    let gap = 0;
+    const frame = (time) => {
+      gap = Math.max(gap, time - last);
+      last = time;
+      if (play.hidden || section.dataset.step !== document.getElementById('replay-position').max) {
+        requestAnimationFrame(frame);
+      } else {
+        done({ gap, played: time - started });
+      }
+    };
+    play.click();
+    requestAnimationFrame(frame);
+  }));
+  results.gap.push(played.gap);
+  results.played.push(played.played);
+  await page.close();
+}
+await browser.close();
+
+function summary(values, unit = 'ms') {
+  const sorted = [...values].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  return `${median.toFixed(1)} ${unit} (lowest ${sorted[0].toFixed(1)}, highest ${sorted[sorted.length - 1].toFixed(1)})`;
+}
+console.log(`replay: ${rounds} rounds in headless Chromium, a 100 x 100 fill from its corner`);
+console.log(`  fill and record, answer to picture drawn: ${summary(results.draws)}`);
+console.log(`  fill and record, answer to next frame:    ${summary(results.paints)}`);
+console.log(`  fill and record, answer to replay ready:  ${summary(results.ready)}`);
+console.log(`  replay, first step to last:               ${summary(results.whole)}`);
+console.log(`  replay, one step from the middle:         ${summary(results.step)}`);
+console.log(`  playing at 10000 pops a second, longest frame gap: ${summary(results.gap)}`);
+console.log(`  playing at 10000 pops a second, whole fill: ${summary(results.played.map((t) => t / 1000), 's')}`);

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# README.md's check of a download, run as written: the commands of the
+# first sh block of its "Installing" section, VERSION replaced by the
+# version, in a folder that holds the release alone, as a user downloads
+# it (make package's files), with no git and no npm packages in the
+# unpacked release.
+# Every command has a time limit.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# shellcheck source=tests/install/checks.sh
+. tests/install/checks.sh
+# npm's cache and its logs stay below this test's TMPDIR.
+export npm_config_cache=$work/npm-cache
+
+download=$work/download
+status=0
+timeout --foreground 600 packaging/package.sh "$download" > "$work/package.log" 2>&1 || status=$?
+verdict "make package: the release to download" "$status" cat "$work/package.log"
+
+steps=$(awk '/^## / { inside = ($0 == "## Installing") } inside && /^```sh$/ { block = 1; next }
+             block && /^```$/ { exit } block { print }' README.md | sed "s/VERSION/$version/g")
+printf '%s\n' "$steps"
+# shellcheck disable=SC2016  # the condition runs in expect
+expect "README.md's check unpacks the source tarball, makes the release again and compares SHA256SUMS" \
+  'grep -qx "sha256sum -c SHA256SUMS .*" <<< "$steps" && grep -q "^make package" <<< "$steps" &&
+   grep -q "^cmp dist/SHA256SUMS ../SHA256SUMS" <<< "$steps"'
+status=0
+(cd "$download" && timeout --foreground 900 bash -euo pipefail -c "$steps") > "$work/steps.log" 2>&1 || status=$?
+verdict "README.md's check of a download passes as written" "$status" cat "$work/steps.log"
+
+summary

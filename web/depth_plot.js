@@ -1,0 +1,146 @@
+// The plot of the work stack's depth over a fill's pops: the depth at
+// each step as a line, the stack's bound of 10000 as a dashed line, a
+// tick at the top for each refused push, and the replay's step as a
+// cursor; and the same in words, for those who cannot see it. A fill that
+// stays far below the bound is plotted to its own depth, so that its
+// course shows, with the bound's line at the top marked as beyond it.
+
+import { STACK_BOUND } from './record.js';
+
+const HEIGHT = 160;
+const MARGIN = { left: 44, right: 8, top: 14, bottom: 20 };
+
+// The plot without its cursor, drawn once for each fill and width.
+let drawn = { figures: null, width: 0, ratio: 0, image: null };
+
+// Draws the plot of `figures` on the canvas at `step`, as wide as the
+// canvas is laid out: the plot itself from the copy drawn for this fill,
+// and the cursor anew, so that a step costs little more than a copy.
+export function drawDepthPlot(canvas, figures, step) {
+  const width = Math.max(200, Math.floor(canvas.clientWidth || 320));
+  const ratio = window.devicePixelRatio || 1;
+  if (canvas.width !== width * ratio || canvas.height !== HEIGHT * ratio) {
+    canvas.width = width * ratio;
+    canvas.height = HEIGHT * ratio;
+  }
+  if (drawn.figures !== figures || drawn.width !== width || drawn.ratio !== ratio) {
+    const image = document.createElement('canvas');
+    image.width = width * ratio;
+    image.height = HEIGHT * ratio;
+    drawPlot(image.getContext('2d'), figures, width, ratio);
+    drawn = { figures, width, ratio, image };
+  }
+  const context = canvas.getContext('2d');
+  context.setTransform(1, 0, 0, 1, 0, 0);
+  context.clearRect(0, 0, canvas.width, canvas.height);
+  context.drawImage(drawn.image, 0, 0);
+  context.setTransform(ratio, 0, 0, ratio, 0, 0);
+  const plotWidth = width - MARGIN.left - MARGIN.right;
+  const steps = Math.max(1, figures.depth.length - 1);
+  const x = MARGIN.left + (step / steps) * plotWidth;
+  context.strokeStyle = '#000000';
+  context.lineWidth = 2;
+  context.beginPath();
+  context.moveTo(x, MARGIN.top);
+  context.lineTo(x, HEIGHT - MARGIN.bottom);
+  context.stroke();
+}
+
+function drawPlot(context, figures, width, ratio) {
+  context.setTransform(ratio, 0, 0, ratio, 0, 0);
+  const plotWidth = width - MARGIN.left - MARGIN.right;
+  const plotHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
+  const steps = Math.max(1, figures.depth.length - 1);
+  const xOf = (s) => MARGIN.left + (s / steps) * plotWidth;
+  const scale = figures.deepest * 2 < STACK_BOUND ? Math.max(1, figures.deepest) * 1.1 : STACK_BOUND;
+  const yOf = (d) => MARGIN.top + plotHeight - (Math.min(d, scale) / scale) * plotHeight;
+
+  context.fillStyle = '#ffffff';
+  context.fillRect(MARGIN.left, MARGIN.top, plotWidth, plotHeight);
+  context.strokeStyle = '#444444';
+  context.lineWidth = 1;
+  context.strokeRect(MARGIN.left + 0.5, MARGIN.top + 0.5, plotWidth - 1, plotHeight - 1);
+
+  context.fillStyle = '#111111';
+  context.font = '11px system-ui, sans-serif';
+  context.textAlign = 'right';
+  context.textBaseline = 'middle';
+  if (scale === STACK_BOUND) {
+    context.fillText(String(STACK_BOUND), MARGIN.left - 4, yOf(STACK_BOUND));
+  } else {
+    context.fillText(String(figures.deepest), MARGIN.left - 4, yOf(figures.deepest));
+    context.textAlign = 'left';
+    context.fillText(`the bound, ${STACK_BOUND}, is far above`, MARGIN.left + 4, MARGIN.top + 10);
+    context.textAlign = 'right';
+  }
+  context.fillText('0', MARGIN.left - 4, yOf(0));
+  context.textAlign = 'left';
+  context.textBaseline = 'top';
+  context.fillText(`pops: 0 to ${figures.popped}`, MARGIN.left, HEIGHT - MARGIN.bottom + 4);
+
+  // The bound, dashed.
+  context.save();
+  context.setLineDash([6, 4]);
+  context.strokeStyle = '#882255';
+  context.beginPath();
+  context.moveTo(MARGIN.left, yOf(STACK_BOUND) + 0.5);
+  context.lineTo(MARGIN.left + plotWidth, yOf(STACK_BOUND) + 0.5);
+  context.stroke();
+  context.restore();
+
+  // The depth: per column of the plot, from the least to the most of
+  // the steps it covers, so that forty thousand steps draw as a few
+  // hundred lines and no peak is lost.
+  context.strokeStyle = '#332288';
+  context.lineWidth = 1.5;
+  context.beginPath();
+  const columns = Math.max(1, Math.floor(plotWidth));
+  for (let column = 0; column <= columns; ++column) {
+    const first = Math.floor((column / (columns + 1)) * (steps + 1));
+    const last = Math.max(first, Math.floor(((column + 1) / (columns + 1)) * (steps + 1)) - 1);
+    let least = Infinity;
+    let most = -Infinity;
+    for (let s = first; s <= Math.min(last, steps); ++s) {
+      least = Math.min(least, figures.depth[s]);
+      most = Math.max(most, figures.depth[s]);
+    }
+    if (least === Infinity) {
+      continue;
+    }
+    const x = MARGIN.left + (column / columns) * plotWidth;
+    if (column === 0) {
+      context.moveTo(x, yOf(most));
+    } else {
+      context.lineTo(x, yOf(most));
+    }
+    context.lineTo(x, yOf(least));
+  }
+  context.stroke();
+
+  // A tick above the bound for each refused push.
+  context.strokeStyle = '#cc3311';
+  context.lineWidth = 1;
+  context.beginPath();
+  for (const s of figures.refusals) {
+    const x = Math.round(xOf(s)) + 0.5;
+    context.moveTo(x, 1);
+    context.lineTo(x, MARGIN.top - 3);
+  }
+  context.stroke();
+}
+
+// The plot in words.
+export function describeDepthPlot(figures) {
+  const { popped, deepest, depth, refusals } = figures;
+  const peakStep = depth.indexOf(deepest);
+  let text = `The stack's depth over the fill's ${popped} pops: it rose to ${deepest} at pop ${peakStep}`;
+  if (refusals.length === 0) {
+    text += `, below the bound of ${STACK_BOUND}, and no push was refused.`;
+  } else {
+    const full = depth.reduce((count, d) => count + (d === STACK_BOUND ? 1 : 0), 0);
+    text += `, the bound of ${STACK_BOUND}, and stood there after ${full} of the pops; `;
+    text += `${refusals.length} pushes were refused, the first at pop ${refusals[0]}, `;
+    text += `the last at pop ${refusals[refusals.length - 1]}.`;
+  }
+  return `${text} It ended at 0 after pop ${popped}.`;
+}
