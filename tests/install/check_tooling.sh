@@ -177,7 +177,7 @@ wait "$one" || status_one=$?
 wait "$two" || status_two=$?
 expect "two installs at once into one DESTDIR both succeed and install every file" \
   '[ "$status_one" -eq 0 ] && [ "$status_two" -eq 0 ] && [ -x "$root/opt/q/bin/quarzel" ] &&
-   [ "$(listed "$root/opt/q" | wc -l)" -eq 8 ]' \
+   [ "$(listed "$root/opt/q" | wc -l)" -eq 9 ]' \
   'cat "$work/one.log" "$work/two.log"; listed "$root/opt/q"'
 status=0
 uninstall_from "$root" /opt/q || status=$?
