@@ -86,7 +86,12 @@ await check('on a phone\'s narrow terminal a line longer than its row is edited 
   await keys(page, [long, press('Home'), 'X', ...Array(20).fill(press('ArrowRight')), press('Backspace'),
     press('End'), '!']);
   const expected = `${FILE_PROMPT}X${long.replace('t', '')}!`;
-  const shown = await screen(page);
+  // xterm draws what it is given a moment later.
+  let shown = await screen(page);
+  for (let tries = 0; tries < 100 && shown.join('') !== expected; ++tries) {
+    await page.waitForTimeout(20);
+    shown = await screen(page);
+  }
   truly(shown.length > 1, `the line wraps: ${JSON.stringify(shown)}`);
   same(shown.join(''), expected, 'the rows, joined');
   await page.keyboard.press('Enter');

@@ -234,8 +234,15 @@ export async function picturePixels(page) {
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
     const context = canvas.getContext('2d');
     context.drawImage(bitmap, 0, 0);
-    return { width: bitmap.width, height: bitmap.height, data: [...context.getImageData(0, 0, bitmap.width, bitmap.height).data] };
+    // Handed back as base64, far quicker to pass than a million numbers.
+    const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let text = '';
+    for (let at = 0; at < pixels.length; at += 0x8000) {
+      text += String.fromCharCode(...pixels.subarray(at, at + 0x8000));
+    }
+    return { width: bitmap.width, height: bitmap.height, data: btoa(text) };
   }, png.toString('base64'));
+  decoded.data = Buffer.from(decoded.data, 'base64');
   const at = (px, py) => {
     const i = (py * decoded.width + px) * 4;
     return `#${[0, 1, 2].map((k) => decoded.data[i + k].toString(16).padStart(2, '0')).join('')}`;
