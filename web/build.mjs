@@ -52,6 +52,7 @@ const style = await readFile(join(here, 'page.css'), 'utf8');
 // The page carries the code of these packages, and so their licences.
 const bundled = [
   ['@xterm/xterm', ['LICENSE']],
+  ['@xterm/addon-fit', ['LICENSE']],
   ['@bjorn3/browser_wasi_shim', ['LICENSE-MIT', 'LICENSE-APACHE']],
 ];
 let notices = `quarzel, LICENSE:\n\n${await readFile(join(here, '..', 'LICENSE'), 'utf8')}`;

@@ -5,18 +5,24 @@
 
 import coast from '../examples/coast.txt';
 import plus from '../examples/plus.txt';
+import rooms from '../examples/rooms.txt';
 import sea64 from '../examples/sea64.txt';
 
 export const EXAMPLES = new Map([
   ['plus.txt', plus],
+  ['rooms.txt', rooms],
   ['coast.txt', coast],
   ['sea64.txt', sea64],
 ]);
 
-// The name typed for a file: the program reads one word, so each blank
-// in the name becomes an underscore.
+// The name typed for a file of the user's system, one name in the
+// program's folder. The program reads one word, so each blank becomes an
+// underscore; and so does each control or format character, which the
+// terminal would take as a command (a colour, a cleared screen, a link)
+// or which would turn the text around, and each slash, which would make
+// it a path: the name is shown and used without them.
 export function typeableName(name) {
-  return name.replace(/\s/g, '_') || 'image.txt';
+  return name.replace(/[\s\p{Cc}\p{Cf}\p{Zl}\p{Zp}/\\]/gu, '_') || 'image.txt';
 }
 
 // Wires the controls of `form` (page.html); onImage(name, bytes) is given
@@ -39,16 +45,34 @@ export function openImages(elements, { onImage }) {
     if (chooser.files.length > 0) {
       takeFile(chooser.files[0]);
     }
+    // Emptied, so that the same file chosen again is a change too.
     chooser.value = '';
+  });
+  // A drag's enter and leave come for every element inside the zone
+  // too; the zone is marked while the drag is over any of them.
+  let inside = 0;
+  const unmark = () => {
+    inside = 0;
+    dropZone.classList.remove('over');
+  };
+  dropZone.addEventListener('dragenter', (event) => {
+    event.preventDefault();
+    inside += 1;
+    dropZone.classList.add('over');
   });
   dropZone.addEventListener('dragover', (event) => {
     event.preventDefault();
     dropZone.classList.add('over');
   });
-  dropZone.addEventListener('dragleave', () => dropZone.classList.remove('over'));
+  dropZone.addEventListener('dragleave', () => {
+    inside -= 1;
+    if (inside <= 0) {
+      unmark();
+    }
+  });
   dropZone.addEventListener('drop', (event) => {
     event.preventDefault();
-    dropZone.classList.remove('over');
+    unmark();
     if (event.dataTransfer.files.length > 0) {
       takeFile(event.dataTransfer.files[0]);
     }

@@ -1,5 +1,7 @@
 // The page: the program's runs in the terminal, the picture of its
-// image, the palette and the choice of images, joined.
+// image, the palette and the choice of images, joined. A click answers
+// only the prompt it belongs to: a cell the point prompt, a colour the
+// colour prompt, an image the file name prompt.
 
 import { File } from '@bjorn3/browser_wasi_shim';
 import terminalStyle from '@xterm/xterm/css/xterm.css';
@@ -7,11 +9,16 @@ import moduleBytes from 'quarzel:module';
 import { EXAMPLES, openImages } from './images.js';
 import { COLOURS, textOn } from './palette.js';
 import { openPicture } from './picture.js';
-import { Keyboard, runProgram } from './program.js';
+import { INTERRUPTED, Keyboard, runProgram } from './program.js';
 import { openReplay } from './replay.js';
 import { openTerminal } from './terminal.js';
 
 const FILE_PROMPT = 'Enter image file name :';
+const POINT_PROMPT = 'Enter the point at which the fill should start (x,y):';
+const COLOUR_PROMPT = /Pixel color is (-?\d+)\. Enter the new color: $/;
+const STACK_FULL = 'Error adding to stack.Region may not be totally filed.';
+// As much of the output as holds the longest of these.
+const TAIL = 80;
 
 const style = document.createElement('style');
 style.textContent = terminalStyle;
@@ -20,6 +27,7 @@ document.head.prepend(style);
 const byId = (id) => document.getElementById(id);
 const status = byId('status');
 const newRun = byId('new-run');
+const stackNote = byId('stack-note');
 // The program's folder: the examples from the start, and every image
 // chosen since, for this run and the next.
 const files = new Map([...EXAMPLES].map(([name, bytes]) => [name, new File(bytes)]));
@@ -28,24 +36,70 @@ const module = WebAssembly.compile(moduleBytes);
 let keyboard = null;
 // The run's output so far, as far as telling which prompt it is at.
 let tail = '';
+// The prompt the program waits at, once shown and until answered:
+// 'file', 'point' or 'colour', else null; and at the colour prompt, the
+// colour it refuses.
+let prompt = null;
+let refused = null;
 let answeredName = false;
 let nameToType = null;
+// The stack-full warnings since the image was last shown; the
+// diagnostics of the run, and what it wrote after the name was answered
+// until an image came, which is all a failed load writes.
+let stackFulls = 0;
+let diagnostics = '';
+let loading = '';
+let loaded = false;
 
 // User timing marks, for the page's benchmark (bench/page_bench.mjs):
 // each answer sent, each prompt shown, each picture drawn and painted.
 const mark = (name) => performance.mark(`quarzel:${name}`);
 
+const swatches = [];
+
+function showPrompt(next, colour = null) {
+  prompt = next;
+  refused = colour;
+  for (const [value, button] of swatches.entries()) {
+    const isRefused = next === 'colour' && value === colour;
+    button.classList.toggle('refused', isRefused);
+    button.setAttribute('aria-disabled', String(next !== 'colour' || isRefused));
+    button.title = isRefused ? `colour ${value} is the pixel's own: the program asks again` : '';
+  }
+}
+
 const terminal = openTerminal(byId('terminal'), {
+  name: 'The program\'s dialogue',
   onLine: (text) => {
     mark('answer');
-    if (keyboard !== null) {
-      answeredName = true;
-      keyboard.type(text);
+    if (keyboard === null) {
+      return;
     }
+    if (prompt === 'file') {
+      answeredName = true;
+    } else if (prompt === 'point') {
+      const point = text.match(/^\s*(-?\d+),\s*(-?\d+)/);
+      if (point !== null) {
+        picture.choose(Number(point[1]), Number(point[2]));
+      }
+    }
+    // A blank line leaves the program at the same prompt.
+    if (text.trim() !== '') {
+      showPrompt(null);
+    }
+    keyboard.type(text);
   },
   onEnd: () => keyboard?.end(),
+  onInterrupt: () => keyboard?.interrupt(),
 });
-const picture = openPicture(byId('picture'), byId('cells'), { onPoint: (x, y) => terminal.type(`${x},${y}`) });
+const picture = openPicture(byId('picture'), byId('cells'), {
+  onPoint: (x, y) => {
+    if (prompt === 'point') {
+      terminal.answer(`${x},${y}`);
+    }
+    terminal.focus();
+  },
+});
 const replay = openReplay(byId('picture'), byId);
 
 for (const [value, colour] of COLOURS.entries()) {
@@ -56,23 +110,54 @@ for (const [value, colour] of COLOURS.entries()) {
   button.style.color = textOn(value);
   button.textContent = String(value);
   button.setAttribute('aria-label', `colour ${value}`);
-  button.addEventListener('click', () => terminal.type(String(value)));
+  button.addEventListener('click', () => {
+    if (prompt === 'colour' && value !== refused) {
+      terminal.answer(String(value));
+    }
+    terminal.focus();
+  });
   byId('palette').append(button);
+  swatches.push(button);
 }
 
 function atFilePrompt() {
-  return keyboard !== null && !answeredName && tail.endsWith(FILE_PROMPT);
+  return keyboard !== null && !answeredName && prompt === 'file';
 }
 
 function typeNameWhenAsked() {
   if (nameToType !== null && atFilePrompt()) {
     const name = nameToType;
     nameToType = null;
-    terminal.type(name);
+    terminal.answer(name);
   }
 }
 
+// Said beside the picture when it is shown: whether the fill that
+// made it ran the work stack full, and how often.
+function showStackFulls() {
+  const times = stackFulls === 1 ? 'once' : `${stackFulls} times`;
+  stackNote.hidden = stackFulls === 0;
+  stackNote.textContent = stackFulls === 0 ? ''
+    : `The work stack ran full ${times} in the last fill, so the region may not be wholly filled. `
+      + 'Another fill from a cell still in the old colour goes on with it.';
+  stackFulls = 0;
+}
+
+// What the page says once a run has ended.
+function ending(exitStatus) {
+  if (exitStatus === 0) {
+    return 'The run has ended (status 0). Start a new run, or choose an image to load it in one.';
+  }
+  if (exitStatus === INTERRUPTED) {
+    return `The run was interrupted by Ctrl-C (status ${INTERRUPTED}). Start a new run to go on.`;
+  }
+  const lines = `${diagnostics}\n${loading}`.split('\n').map((line) => line.trim()).filter((line) => line !== '');
+  return `The image could not be loaded (status ${exitStatus}): ${lines.join(' ')} `
+    + 'Check the name and the file, then choose an image or start a new run.';
+}
+
 const decoder = new TextDecoder();
+const errorDecoder = new TextDecoder();
 
 async function start() {
   newRun.hidden = true;
@@ -81,6 +166,12 @@ async function start() {
   picture.clear();
   replay.clear();
   tail = '';
+  diagnostics = '';
+  loading = '';
+  loaded = false;
+  stackFulls = 0;
+  showStackFulls();
+  showPrompt(null);
   answeredName = false;
   keyboard = new Keyboard();
   terminal.accept(true);
@@ -90,26 +181,53 @@ async function start() {
     keyboard,
     onOutput: (bytes) => {
       terminal.write(bytes);
-      tail = (tail + decoder.decode(bytes, { stream: true })).slice(-FILE_PROMPT.length);
+      const text = decoder.decode(bytes, { stream: true });
+      if (answeredName && !loaded) {
+        loading = (loading + text).slice(0, 2000);
+      }
+      const before = tail.length;
+      tail = (tail + text).slice(-TAIL - text.length);
+      // Each warning counted once: those that end in the new text.
+      const found = tail.split(STACK_FULL).length - 1;
+      const old = tail.slice(0, before).split(STACK_FULL).length - 1;
+      stackFulls += found - old;
+      tail = tail.slice(-TAIL);
+      const colour = tail.match(COLOUR_PROMPT);
       if (tail.endsWith(FILE_PROMPT)) {
+        showPrompt('file');
         mark('file-prompt');
+      } else if (tail.endsWith(POINT_PROMPT)) {
+        showPrompt('point');
+      } else if (colour !== null) {
+        showPrompt('colour', Number(colour[1]));
+      } else {
+        showPrompt(null);
       }
       typeNameWhenAsked();
     },
-    onError: (bytes) => terminal.write(bytes),
+    onError: (bytes) => {
+      terminal.write(bytes);
+      diagnostics = (diagnostics + errorDecoder.decode(bytes, { stream: true })).slice(0, 2000);
+    },
     onImage: (shown) => {
+      loaded = true;
       picture.show(shown);
+      showStackFulls();
       replay.show(shown, shown.record);
       mark('drawn');
       requestAnimationFrame(() => mark('painted'));
     },
   });
   keyboard = null;
+  showPrompt(null);
+  picture.choose(-1, -1);
   terminal.accept(false);
-  status.textContent = `The run has ended with status ${exitStatus}.`;
+  status.textContent = ending(exitStatus);
   newRun.hidden = false;
   if (nameToType !== null) {
     start();
+  } else {
+    newRun.focus();
   }
 }
 

@@ -12,6 +12,7 @@ export class Keyboard {
   constructor() {
     this.bytes = new Uint8Array(0);
     this.ended = false;
+    this.interrupted = false;
     this.waiters = [];
   }
 
@@ -31,6 +32,13 @@ export class Keyboard {
     this.wake();
   }
 
+  // Ctrl-C: the program is stopped at its next read, as a terminal's
+  // interrupt would end it.
+  interrupt() {
+    this.interrupted = true;
+    this.wake();
+  }
+
   wake() {
     for (const resolve of this.waiters.splice(0)) {
       resolve();
@@ -38,7 +46,7 @@ export class Keyboard {
   }
 
   ready() {
-    return this.bytes.length > 0 || this.ended;
+    return this.bytes.length > 0 || this.ended || this.interrupted;
   }
 
   whenReady() {
@@ -79,6 +87,10 @@ function pictureOf(exports) {
   return { rows, columns, pixels, record: recordOf(exports) };
 }
 
+// The exit status of a run that Ctrl-C ended, as a shell gives it: 128
+// and SIGINT's number.
+export const INTERRUPTED = 130;
+
 // Runs the compiled module once, in a folder holding `files` (a Map of
 // name to the shim's File). Resolves to the exit status.
 export async function runProgram(module, { files, keyboard, onOutput, onError, onImage }) {
@@ -100,6 +112,9 @@ export async function runProgram(module, { files, keyboard, onOutput, onError, o
       ...wasi.wasiImport,
       // Standard input waits for the user; every other read is at once.
       fd_read: waiting.suspending((fd, ...rest) => {
+        if (fd === 0 && keyboard.interrupted) {
+          throw new WASIProcExit(INTERRUPTED);
+        }
         if (fd === 0 && !keyboard.ready()) {
           return keyboard.whenReady();
         }

@@ -67,6 +67,7 @@ share/doc/quarzel/NEWS.md
 share/doc/quarzel/README.md
 share/doc/quarzel/examples/coast.txt
 share/doc/quarzel/examples/plus.txt
+share/doc/quarzel/examples/rooms.txt
 share/doc/quarzel/examples/sea64.txt
 share/man/man1/quarzel.1"
 expect_files "make install puts every file exactly below the DESTDIR and PREFIX with blanks and a \$" \

@@ -7,10 +7,11 @@
 # text is a Windows user's, with CR LF line ends; and the program from
 # each runs the example (the .exe under wine, where it also opens a UTF-8
 # name and an image with a byte-order mark, the ARM64 programs under
-# qemu-aarch64, the WebAssembly module under Node's WASI, and the page in
-# headless Chromium); and each .deb and the .rpm installs into a
-# throw-away root by dpkg --root or rpm --root, runs its example there,
-# and is removed leaving nothing of the project.
+# qemu-aarch64, the WebAssembly module under Node's WASI, and the page
+# through each of its browser tests in headless Chromium); and each .deb
+# and the .rpm installs into a throw-away root by dpkg --root or rpm
+# --root, runs its example there, and is removed leaving nothing of the
+# project.
 # Every run of the program has a time limit and keeps a bounded amount of
 # its output.
 set -euo pipefail
@@ -59,6 +60,7 @@ python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.arg
 common="bin/quarzel
 share/doc/quarzel/examples/coast.txt
 share/doc/quarzel/examples/plus.txt
+share/doc/quarzel/examples/rooms.txt
 share/doc/quarzel/examples/sea64.txt"
 expect_files "the .deb holds the files as debhelper lays them out: the licence as its copyright, the news as its upstream changelog, the README and the manual page compressed, its lintian overrides" \
   "$(listed "$unpacked/deb/usr")" \
@@ -79,7 +81,7 @@ expect_files "the ARM64 .tar.gz holds the same files as the x86-64 one" \
 expect_files "the .zip holds the Windows program, its README, the manual as text and the documents, each a .txt" \
   "$(listed "$unpacked/zip/quarzel-$version-windows-x86_64")" \
   "$(printf '%s\n' quarzel.exe quarzel.txt README.txt NEWS.txt LICENSE.txt examples/coast.txt examples/plus.txt \
-     examples/sea64.txt | sorted)"
+     examples/rooms.txt examples/sea64.txt | sorted)"
 
 licence_body=$(sed -n '/^Permission is hereby granted/,$p' LICENSE | tr -s ' \n' '  ')
 check "the .deb's copyright carries the MIT licence" \
@@ -178,8 +180,11 @@ mkdir "$work/npm"
 cp web/package.json web/package-lock.json "$work/npm/"
 (cd "$work/npm" && timeout --foreground 300 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
 status=0
-timeout --foreground 120 node web/tests/browser_test.mjs "$page" "$(command -v chromium)" "$work/npm/node_modules" \
-  > "$work/page.log" 2>&1 || status=$?
+: > "$work/page.log"
+for suite in web/tests/*_test.mjs; do
+  timeout --foreground 240 node "$suite" "$page" "$(command -v chromium)" "$work/npm/node_modules" \
+    >> "$work/page.log" 2>&1 || status=$?
+done
 verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work/page.log"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 # A new prefix reports every step it takes; only a failure matters.

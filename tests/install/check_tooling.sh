@@ -147,7 +147,7 @@ expect "uninstall after an example was renamed in the source removes the install
 status=0
 (cd "$copy" && timeout --foreground 600 make -s --no-print-directory > /dev/null && install_to "$root" /opt/q) || status=$?
 expect "and the next make and make install install the renamed example alone" \
-  '[ "$status" -eq 0 ] && [ "$(listed "$root/opt/q/share/doc/quarzel/examples")" = "$(printf "plus.txt\nsea64.txt\nshore.txt")" ]' \
+  '[ "$status" -eq 0 ] && [ "$(listed "$root/opt/q/share/doc/quarzel/examples")" = "$(printf "plus.txt\nrooms.txt\nsea64.txt\nshore.txt")" ]' \
   'show_log; listed "$root/opt/q/share/doc/quarzel/examples"'
 rm -rf "${copy:?}" "$root"
 
@@ -177,7 +177,7 @@ wait "$one" || status_one=$?
 wait "$two" || status_two=$?
 expect "two installs at once into one DESTDIR both succeed and install every file" \
   '[ "$status_one" -eq 0 ] && [ "$status_two" -eq 0 ] && [ -x "$root/opt/q/bin/quarzel" ] &&
-   [ "$(listed "$root/opt/q" | wc -l)" -eq 8 ]' \
+   [ "$(listed "$root/opt/q" | wc -l)" -eq 9 ]' \
   'cat "$work/one.log" "$work/two.log"; listed "$root/opt/q"'
 status=0
 uninstall_from "$root" /opt/q || status=$?

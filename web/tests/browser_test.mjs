@@ -1,219 +1,35 @@
 #!/usr/bin/env node
-// The page as a person uses it, in headless Chromium: opened from disk,
-// driven by clicks and keys through playwright-core, and read as a
+// The program's dialogue in the page, in headless Chromium: opened from
+// disk, driven by clicks and keys through playwright-core, and read as a
 // person or a screen reader reads it (the terminal's rows and the
-// picture's cells in the page, never a screenshot). Each check is named
-// where it is made; the last line counts them.
+// picture's cells in the page; harness.mjs says how). Each check is
+// named where it is made; the last line counts them.
 //
 //   browser_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
 //
 // The dialogues are compared, row by row, with the README's example
 // session and with the end-to-end cases of tests/e2e/cases for the same
-// answers: what the program wrote, with
-// each answer shown after its prompt as the terminal echoes it. After
-// every fill the picture's cells are compared with the image the
-// program showed. A screenshot after a fill is kept beside the page,
-// page-after-fill.png, for a person to look at.
+// answers: what the program wrote, with each answer shown after its
+// prompt as the terminal echoes it. After every fill the picture's
+// cells are compared with the image the program showed. A screenshot
+// after a fill is kept beside the page, page-after-fill.png, for a
+// person to look at.
 
 import { readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { join } from 'node:path';
+import {
+  COLOUR_PROMPT, ENDED, FILE_PROMPT, POINT_PROMPT, answersOf, caseFile, cell, clickCell, clickColour, dialogueIs,
+  lastDisplay, pictureCells, pictureIs, root, rows, same, screenEndsWith, start, statusSays, transcript, typeEndPair,
+  typeLines,
+} from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = resolve(here, '..', '..');
-const [pagePath, chromiumPath, modulesArgument] = process.argv.slice(2);
-if (pagePath === undefined || chromiumPath === undefined) {
-  process.stderr.write('usage: browser_test.mjs PAGE.html CHROMIUM [NODE_MODULES]\n');
-  process.exit(2);
-}
-const modules = resolve(modulesArgument ?? join(here, '..', 'node_modules'));
-const { chromium } = await import(pathToFileURL(join(modules, 'playwright-core', 'index.mjs')).href);
-
-// How long the page may take to answer one step: it answers in
-// milliseconds, so a hang fails within the ctest limit around this.
-const STEP = 10000;
-const FILE_PROMPT = 'Enter image file name :';
-const POINT_PROMPT = 'Enter the point at which the fill should start (x,y):';
-const COLOUR_PROMPT = /Pixel color is -?\d+\. Enter the new color: $/;
-
-function caseFile(name, file) {
-  try {
-    return readFileSync(join(root, 'tests', 'e2e', 'cases', name, file), 'latin1');
-  } catch {
-    return '';
-  }
-}
-
-// The rows a terminal shows for output with each answer echoed after
-// its prompt: stdin's lines answer the prompts in turn.
-function transcript(stdout, answers) {
-  const prompts = new RegExp(`${FILE_PROMPT}|${POINT_PROMPT.replace(/[()]/g, '\\$&')}|Pixel color is -?\\d+\\. Enter the new color: `, 'g');
-  let text = '';
-  let at = 0;
-  let answer = 0;
-  for (const found of stdout.matchAll(prompts)) {
-    const end = found.index + found[0].length;
-    text += stdout.slice(at, end);
-    at = end;
-    if (answer < answers.length) {
-      text += `${answers[answer++]}\n`;
-    }
-  }
-  return rows(text + stdout.slice(at));
-}
-
-function rows(text) {
-  const lines = text.split('\n').map((line) => line.replace(/\s+$/, ''));
-  while (lines.length > 0 && lines[lines.length - 1] === '') {
-    lines.pop();
-  }
-  return lines;
-}
-
-// The pixels of the last image the program showed, from its display
-// text, for an image of digits alone, where that text is unambiguous.
-function lastDisplay(stdout) {
-  const start = stdout.lastIndexOf('Dimensions: ');
-  const [header, ...lines] = stdout.slice(start).split('\n');
-  const [, rowCount, columnCount] = header.match(/Dimensions: (\d+) x (\d+)/).map(Number);
-  const pixels = [];
-  for (let x = 0; x < rowCount; ++x) {
-    pixels.push(...lines[x].slice(3, 3 + columnCount).split('').map(Number));
-  }
-  return { rows: rowCount, columns: columnCount, pixels };
-}
-
-let passed = 0;
-let failed = 0;
-async function check(title, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok: ${title}`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAILED: ${title}\n  ${String(error.message).split('\n').join('\n  ')}`);
-  }
-}
-
-function same(actual, expected, what) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) {
-    throw new Error(`${what}:\n  expected ${e.slice(0, 3000)}\n  actual   ${a.slice(0, 3000)}`);
-  }
-}
-
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run'],
-});
-const pageUrl = pathToFileURL(resolve(pagePath)).href;
-
-async function openPage() {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1100 } });
-  page.setDefaultTimeout(STEP);
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
-  await page.goto(pageUrl);
-  await screenEndsWith(page, FILE_PROMPT);
-  return { page, problems };
-}
-
-// The terminal's rows as the page holds them, blanks at the end dropped.
-function screen(page) {
-  return page.$$eval('#terminal .xterm-rows > div', (divs) => divs.map((div) => div.textContent.replace(/\u00a0/g, ' ')))
-    .then((lines) => rows(lines.join('\n')));
-}
-
-async function screenEndsWith(page, ending) {
-  const deadline = Date.now() + STEP;
-  let last = [];
-  while (Date.now() < deadline) {
-    last = await screen(page);
-    const tail = last.length > 0 ? last[last.length - 1] : '';
-    if (ending instanceof RegExp ? ending.test(`${tail} `) || ending.test(tail) : tail.endsWith(ending.trimEnd())) {
-      return last;
-    }
-    await page.waitForTimeout(20);
-  }
-  throw new Error(`the terminal did not come to ${ending}; it shows:\n${last.slice(-8).join('\n')}`);
-}
-
-async function statusSays(page, text) {
-  await page.waitForFunction((wanted) => document.getElementById('status').textContent === wanted, text);
-}
-
-// Waits until the terminal's rows are `expected`, as far as it shows
-// them (its last rows, when the dialogue is longer than the pane); xterm
-// draws what it is given a moment later.
-async function dialogueIs(page, expected) {
-  const deadline = Date.now() + STEP;
-  let shown = await screen(page);
-  while (JSON.stringify(shown) !== JSON.stringify(expected.slice(-shown.length)) && Date.now() < deadline) {
-    await page.waitForTimeout(20);
-    shown = await screen(page);
-  }
-  same(shown, expected.slice(-shown.length), 'the terminal rows');
-}
-
-// The cells as assistive technology reads them, once they are up to
-// date with the canvas.
-async function pictureCells(page) {
-  await page.waitForFunction(() => document.getElementById('cells').getAttribute('aria-busy') === 'false');
-  return page.$eval('#cells', (grid) => ({
-    rows: grid.querySelectorAll('[role=row]').length,
-    columns: grid.querySelector('[role=row]')?.querySelectorAll('[role=gridcell]').length ?? 0,
-    pixels: [...grid.querySelectorAll('[role=gridcell]')].map((cell) => Number(cell.dataset.value)),
-  }));
-}
-
-async function pictureIs(page, expected) {
-  const cells = await pictureCells(page);
-  same(cells.rows, expected.rows, 'the picture\'s rows');
-  same(cells.columns, expected.columns, 'the picture\'s columns');
-  same(cells.pixels, expected.pixels, 'the picture\'s cells');
-}
-
-// Clicks the canvas in the middle of the cell at row x, column y.
-async function clickCell(page, x, y) {
-  const size = Number(await page.getAttribute('#picture', 'data-cell'));
-  await page.click('#picture', { position: { x: y * size + size / 2, y: x * size + size / 2 } });
-}
-
-function cell(page, x, y) {
-  return page.locator(`#cells [role=gridcell][data-row="${x}"][data-column="${y}"]`);
-}
-
-async function typeLines(page, lines) {
-  await page.click('#terminal');
-  for (const line of lines) {
-    await page.keyboard.type(line);
-    await page.keyboard.press('Enter');
-  }
-}
+const { openPage, check, finish, beside } = await start('browser_test.mjs');
 
 // Clicks the cell at row x, column y for a start point, and waits for the
-// colour prompt; clicks the palette's colour; types the end pair and
-// waits for the run to end.
+// colour prompt.
 async function clickPoint(page, x, y) {
   await clickCell(page, x, y);
   await screenEndsWith(page, COLOUR_PROMPT);
-}
-
-function clickColour(page, colour) {
-  return page.click(`#palette button:text-is("${colour}")`);
-}
-
-async function typeEndPair(page) {
-  await typeLines(page, ['-1,-1']);
-  await statusSays(page, 'The run has ended with status 0.');
-}
-
-function answersOf(name) {
-  return caseFile(name, 'stdin').split('\n').slice(0, -1);
 }
 
 await check('a session on plus.txt by clicks shows the dialogue of typical_request and the filled centre', async () => {
@@ -228,7 +44,7 @@ await check('a session on plus.txt by clicks shows the dialogue of typical_reque
   same(await cell(page, 1, 1).getAttribute('aria-label'), 'row 1, column 1, colour 5, just filled',
     'the centre cell\'s label');
   same(await page.locator('#cells .changed').count(), 1, 'cells marked as changed');
-  await page.screenshot({ path: join(dirname(resolve(pagePath)), 'page-after-fill.png') });
+  await page.screenshot({ path: beside('page-after-fill.png') });
   await typeEndPair(page);
   await dialogueIs(page, transcript(stdout, answersOf('typical_request')));
   same(problems, [], 'the page\'s errors');
@@ -249,7 +65,10 @@ await check('the README\'s example session, by clicks, shows the README\'s dialo
   await page.click('#examples button:text-is("plus.txt")');
   await screenEndsWith(page, POINT_PROMPT);
   await clickPoint(page, 1, 1);
-  await clickColour(page, 0);
+  // The pixel's own colour is refused: the palette does not offer it,
+  // and typed, it brings the prompt back.
+  await typeLines(page, ['0']);
+  await screenEndsWith(page, COLOUR_PROMPT);
   await clickColour(page, 5);
   await screenEndsWith(page, POINT_PROMPT);
   same(await cell(page, 1, 1).getAttribute('aria-label'), 'row 1, column 1, colour 5, just filled',
@@ -273,7 +92,7 @@ for (const name of ['typical_request', 'two_fills_in_a_row', 'bad_point_input', 
     await screenEndsWith(page, POINT_PROMPT);
     await pictureIs(page, lastDisplay(stdout));
     await typeLines(page, answers.slice(-1));
-    await statusSays(page, 'The run has ended with status 0.');
+    await statusSays(page, ENDED);
     await dialogueIs(page, transcript(stdout, answers));
     same(problems, [], 'the page\'s errors');
   });
@@ -303,7 +122,7 @@ await check('Backspace edits the answer, and Ctrl-D on an empty line ends the in
   await page.keyboard.press('Enter');
   await screenEndsWith(page, POINT_PROMPT);
   await page.keyboard.press('Control+D');
-  await statusSays(page, 'The run has ended with status 0.');
+  await statusSays(page, ENDED);
   await dialogueIs(page, transcript(caseFile('end_of_input_at_point', 'expected_stdout'), ['plus.txt']));
 });
 
@@ -358,7 +177,8 @@ await check('pasted text is loaded as pasted.txt', async () => {
 await check('a missing file gives the program\'s own message and status 1', async () => {
   const { page } = await openPage();
   await typeLines(page, ['nosuch.txt']);
-  await statusSays(page, 'The run has ended with status 1.');
+  await statusSays(page, 'The image could not be loaded (status 1): Error initializing the image. '
+    + 'Check the name and the file, then choose an image or start a new run.');
   await dialogueIs(page, transcript(caseFile('missing_file', 'expected_stdout'), ['nosuch.txt']));
 });
 
@@ -367,7 +187,11 @@ await check('a broken file gives the loader\'s message, then the program\'s', as
   await page.setInputFiles('#chooser', {
     name: 'neg.txt', mimeType: 'text/plain', buffer: readFileSync(join(root, 'tests', 'e2e', 'images', 'neg.txt')),
   });
-  await statusSays(page, 'The run has ended with status 1.');
+  const stderr = caseFile('negative_dimension', 'expected_stderr');
+  same(rows(stderr).length > 0, true, 'the case has a diagnostic');
+  // The loader's lines, then the program's, in the page's words too.
+  await statusSays(page, `The image could not be loaded (status 1): ${rows(stderr).join(' ')} Error initializing `
+    + 'the image. Check the name and the file, then choose an image or start a new run.');
   const stdout = caseFile('negative_dimension', 'expected_stdout');
   await dialogueIs(page, [`${FILE_PROMPT}neg.txt`, ...rows(caseFile('negative_dimension', 'expected_stderr')),
     ...rows(stdout.slice(FILE_PROMPT.length))]);
@@ -376,7 +200,7 @@ await check('a broken file gives the loader\'s message, then the program\'s', as
 await check('after All done. a new run starts at the first prompt, and an example chosen mid-run starts one too', async () => {
   const { page } = await openPage();
   await typeLines(page, ['plus.txt', '-1,-1']);
-  await statusSays(page, 'The run has ended with status 0.');
+  await statusSays(page, ENDED);
   same(await page.locator('#new-run').isVisible(), true, 'the New run button is shown');
   await page.click('#new-run');
   same(await screenEndsWith(page, FILE_PROMPT), [FILE_PROMPT], 'the new run\'s screen');
@@ -389,6 +213,4 @@ await check('after All done. a new run starts at the first prompt, and an exampl
   await screenEndsWith(page, POINT_PROMPT);
 });
 
-await browser.close();
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+await finish();

@@ -1,0 +1,360 @@
+#!/usr/bin/env node
+// The page's terminal as a line editor, and the clicks that answer the
+// program's prompts, in headless Chromium (harness.mjs says how the
+// page is read): each key of the editor, Tab, Ctrl-C, text that comes
+// without key presses, a paste; a click or an image that answers only
+// its own prompt, in place of what is half typed; the names of the
+// user's files, shown and used without control characters; and the end
+// of a run. The last line counts the checks.
+//
+//   editing_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
+
+import {
+  COLOUR_PROMPT, ENDED, FILE_PROMPT, POINT_PROMPT, caseFile, clickCell, clickColour, dialogueIs, lastRowIs,
+  pictureCells, picturePixels, rows, same, screen, screenEndsWith, start, statusSays, transcript, truly, typeLines,
+} from './harness.mjs';
+
+const { openPage, check, finish } = await start('editing_test.mjs');
+
+const PLUS_LOADED = ['Dimensions: 3 x 3', '  0010', '  1101', '  2010', POINT_PROMPT];
+
+// Keys pressed or typed in turn at the first prompt: a string is typed,
+// { press } pressed.
+async function keys(page, steps) {
+  await page.click('#terminal');
+  for (const step of steps) {
+    if (typeof step === 'string') {
+      await page.keyboard.type(step);
+    } else {
+      await page.keyboard.press(step.press);
+    }
+  }
+}
+const press = (key) => ({ press: key });
+
+// Each edit ends with plus.txt on the line, shown as such before Enter
+// (nothing left over on the screen) and read by the program (which
+// loads it).
+const EDITS = [
+  ['Backspace erases the character before the cursor', ['plux', press('Backspace'), 's.txtx', press('Backspace')]],
+  ['Backspace on an empty line erases nothing of the prompt', [press('Backspace'), press('Backspace'), 'plus.txt']],
+  ['Left and Right move over the line, and typing inserts at the cursor',
+    ['pls.txt', press('ArrowLeft'), press('ArrowLeft'), press('ArrowLeft'), press('ArrowLeft'), press('ArrowLeft'),
+      'u', press('ArrowRight'), press('ArrowRight')]],
+  ['Home and End go to the line\'s ends', ['lus.tx', press('Home'), 'p', press('End'), 't']],
+  ['Delete erases the character under the cursor', ['pplus.txt', press('Home'), press('Delete')]],
+  ['Backspace in the middle of the line', ['plus..txt', press('ArrowLeft'), press('ArrowLeft'), press('ArrowLeft'),
+    press('Backspace')]],
+  ['Ctrl-U erases the line up to the cursor', ['a b c', press('Control+U'), 'plus.txt']],
+  ['Ctrl-W erases the word before the cursor', ['plus.txt junk  ', press('Control+W'), press('Backspace')]],
+  ['Ctrl-A and Ctrl-E go to the line\'s ends, Ctrl-K erases after the cursor',
+    ['lus.txtXYZ', press('Control+A'), 'p', press('Control+E'), press('ArrowLeft'), press('ArrowLeft'),
+      press('ArrowLeft'), press('Control+K')]],
+  ['keys with no meaning here type nothing',
+    ['plus', press('F1'), press('F5'), press('F12'), press('PageUp'), press('PageDown'), press('Insert'),
+      press('Escape'), press('ArrowUp'), press('ArrowDown'), press('Alt+B'), press('Control+L'), '.txt']],
+  ['a tab types nothing', ['plus', press('Tab'), { click: true }, '.txt']],
+  ['text that comes without key presses is typed', [{ insert: 'plu' }, 's.t', { insert: 'xt' }]],
+];
+
+for (const [title, steps] of EDITS) {
+  await check(`${title}: the line reads plus.txt, and the program loads it`, async () => {
+    const { page, problems } = await openPage();
+    await page.click('#terminal');
+    for (const step of steps) {
+      if (typeof step === 'string') {
+        await page.keyboard.type(step);
+      } else if (step.press !== undefined) {
+        await page.keyboard.press(step.press);
+      } else if (step.insert !== undefined) {
+        await page.keyboard.insertText(step.insert);
+      } else {
+        await page.click('#terminal');
+      }
+    }
+    await lastRowIs(page, `${FILE_PROMPT}plus.txt`);
+    await page.keyboard.press('Enter');
+    await screenEndsWith(page, POINT_PROMPT);
+    same(await screen(page), [`${FILE_PROMPT}plus.txt`, ...PLUS_LOADED], 'the terminal rows');
+    same(problems, [], 'the page\'s errors');
+  });
+}
+
+await check('on a phone\'s narrow terminal a line longer than its row is edited across the wrap', async () => {
+  const { page } = await openPage({ viewport: { width: 375, height: 667 } });
+  const long = 'abcdefghijklmnopqrstuvwxyz0123456789.txt';
+  await keys(page, [long, press('Home'), 'X', ...Array(20).fill(press('ArrowRight')), press('Backspace'),
+    press('End'), '!']);
+  const expected = `${FILE_PROMPT}X${long.replace('t', '')}!`;
+  // xterm draws what it is given a moment later.
+  let shown = await screen(page);
+  for (let tries = 0; tries < 100 && shown.join('') !== expected; ++tries) {
+    await page.waitForTimeout(20);
+    shown = await screen(page);
+  }
+  truly(shown.length > 1, `the line wraps: ${JSON.stringify(shown)}`);
+  same(shown.join(''), expected, 'the rows, joined');
+  await page.keyboard.press('Enter');
+  await dialogueIs(page, [...shown, 'Error initializing the image.']);
+});
+
+await check('a name with letters that no key of the keyboard gives is typed whole', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['grüße.txt']);
+  await statusSays(page, 'The image could not be loaded (status 1): Error initializing the image. '
+    + 'Check the name and the file, then choose an image or start a new run.');
+  await dialogueIs(page, [`${FILE_PROMPT}grüße.txt`, 'Error initializing the image.']);
+});
+
+// A paste as the browser hands it to the terminal's text box.
+function paste(page, text) {
+  return page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    document.querySelector('#terminal textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+await check('a paste into the terminal is typed, its line ends sending lines and its tabs dropped', async () => {
+  const { page } = await openPage();
+  await page.click('#terminal');
+  await paste(page, 'plus\t.txt\n');
+  await screenEndsWith(page, POINT_PROMPT);
+  await paste(page, '1,\t1');
+  await lastRowIs(page, `${POINT_PROMPT}1,1`);
+  await page.keyboard.press('Enter');
+  const shown = await screenEndsWith(page, COLOUR_PROMPT);
+  same(shown, [`${FILE_PROMPT}plus.txt`, ...PLUS_LOADED.slice(0, -1), `${POINT_PROMPT}1,1`,
+    'Pixel color is 0. Enter the new color:'], 'the terminal rows');
+});
+
+await check('Up and Down bring back the run\'s earlier lines, and Down the line being typed', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['plus.txt', '1,1', '5']);
+  await screenEndsWith(page, POINT_PROMPT);
+  await page.keyboard.type('0,');
+  await page.keyboard.press('ArrowUp');
+  await lastRowIs(page, `${POINT_PROMPT}5`);
+  await page.keyboard.press('ArrowUp');
+  await lastRowIs(page, `${POINT_PROMPT}1,1`);
+  await page.keyboard.press('ArrowUp');
+  await lastRowIs(page, `${POINT_PROMPT}plus.txt`);
+  await page.keyboard.press('ArrowUp');
+  await lastRowIs(page, `${POINT_PROMPT}plus.txt`);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await lastRowIs(page, `${POINT_PROMPT}0,`);
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  // The centre was filled with 5.
+  await lastRowIs(page, 'Pixel color is 5. Enter the new color:');
+});
+
+await check('Ctrl-D after typed text sends it without a line end; Ctrl-D on the empty line then ends the input',
+  async () => {
+    const { page } = await openPage();
+    await keys(page, ['plus.txt', press('Control+D')]);
+    await page.waitForTimeout(300);
+    same(await screen(page), [`${FILE_PROMPT}plus.txt`], 'the terminal rows while the name may go on');
+    await page.keyboard.press('Control+D');
+    await statusSays(page, ENDED);
+    const stdout = caseFile('end_of_input_at_point', 'expected_stdout');
+    same(stdout.startsWith(FILE_PROMPT), true, 'the case starts at the first prompt');
+    await dialogueIs(page, rows(`${FILE_PROMPT}plus.txt${stdout.slice(FILE_PROMPT.length)}`));
+  });
+
+await check('Tab and Shift+Tab move the focus out of the terminal, both ways', async () => {
+  const { page } = await openPage();
+  await page.click('#terminal');
+  const focusIn = () => page.evaluate(() => document.getElementById('terminal').contains(document.activeElement));
+  same(await focusIn(), true, 'the terminal has the focus');
+  await page.keyboard.press('Tab');
+  same(await focusIn(), false, 'Tab leaves the terminal');
+  await page.click('#terminal');
+  await page.keyboard.press('Shift+Tab');
+  same(await focusIn(), false, 'Shift+Tab leaves the terminal');
+  same(await page.evaluate(() => document.activeElement.textContent), 'sea64.txt', 'the control before it');
+  await page.click('#terminal');
+  await page.keyboard.type('plus.txt');
+  await lastRowIs(page, `${FILE_PROMPT}plus.txt`);
+});
+
+await check('Ctrl-C shows ^C and ends the run; then keys go nowhere, the cursor stops and New run has the focus',
+  async () => {
+    const { page } = await openPage();
+    await typeLines(page, ['plus.txt']);
+    await screenEndsWith(page, POINT_PROMPT);
+    same(await page.locator('#terminal .xterm-cursor').count(), 1, 'the cursor while the run goes on');
+    await page.keyboard.type('1,');
+    await page.keyboard.press('Control+C');
+    await statusSays(page, 'The run was interrupted by Ctrl-C (status 130). Start a new run to go on.');
+    await lastRowIs(page, `${POINT_PROMPT}1,^C`);
+    same(await page.evaluate(() => document.activeElement.id), 'new-run', 'the focused control');
+    await page.click('#terminal');
+    await page.keyboard.type('1,1');
+    await page.keyboard.press('Enter');
+    await paste(page, '2,2\n');
+    await page.waitForTimeout(200);
+    same((await screen(page)).slice(-1), [`${POINT_PROMPT}1,^C`], 'the last row after keys and a paste');
+    same(await page.locator('#terminal .xterm-cursor').count(), 0, 'the cursor once the run has ended');
+  });
+
+await check('a click on a cell answers the point prompt in place of a half-typed point, and the focus stays in '
+  + 'the terminal', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['plus.txt']);
+  await screenEndsWith(page, POINT_PROMPT);
+  await page.keyboard.type('1');
+  await clickCell(page, 0, 1);
+  await lastRowIs(page, 'Pixel color is 1. Enter the new color:');
+  same((await screen(page)).slice(-2, -1), [`${POINT_PROMPT}0,1`], 'the point sent');
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  await screenEndsWith(page, POINT_PROMPT);
+  same((await pictureCells(page)).pixels, [0, 5, 0, 1, 0, 1, 0, 1, 0], 'the picture\'s cells');
+});
+
+await check('a click on the bottom right corner of the picture gives the last cell', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['coast.txt']);
+  await screenEndsWith(page, POINT_PROMPT);
+  const size = Number(await page.getAttribute('#picture', 'data-cell'));
+  await clickCell(page, 7, 11, { x: size - 0.5, y: size - 0.5 });
+  await screenEndsWith(page, COLOUR_PROMPT);
+  same((await screen(page)).slice(-2, -1), [`${POINT_PROMPT}7,11`], 'the point sent');
+});
+
+await check('at the colour prompt a cell does nothing, the chosen cell is marked, and the pixel\'s own colour is '
+  + 'not offered', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['plus.txt']);
+  await screenEndsWith(page, POINT_PROMPT);
+  const before = await picturePixels(page);
+  await page.keyboard.type('1,1');
+  await page.keyboard.press('Enter');
+  await screenEndsWith(page, COLOUR_PROMPT);
+  await page.waitForTimeout(100);
+  const chosen = await picturePixels(page);
+  // The chosen cell's ring, at its left edge, halfway down: black on
+  // pale grey; the middle still its colour.
+  same(before.at(1 + before.size, 1 + before.size + Math.floor(before.size / 2)), '#dddddd', 'the cell before');
+  same(chosen.at(1 + chosen.size, 1 + chosen.size + Math.floor(chosen.size / 2)), '#000000', 'the chosen cell\'s ring');
+  same(chosen.plain(1, 0), '#332288', 'a cell beside it');
+  await clickCell(page, 0, 0);
+  await clickColour(page, 0, { force: true });
+  await page.waitForTimeout(200);
+  same((await screen(page)).slice(-2), [`${POINT_PROMPT}1,1`, 'Pixel color is 0. Enter the new color:'],
+    'the last rows after clicks on a cell and on the refused colour');
+  same(await page.getAttribute('#palette button:text-is("0")', 'aria-disabled'), 'true', 'colour 0 at the prompt');
+  same(await page.getAttribute('#palette button:text-is("7")', 'aria-disabled'), 'false', 'colour 7 at the prompt');
+  same(await page.evaluate(() => document.querySelector('#terminal').contains(document.activeElement)), true,
+    'the focus after the clicks');
+  await page.keyboard.type('9');
+  await clickColour(page, 7);
+  await screenEndsWith(page, POINT_PROMPT);
+  same((await screen(page)).slice(-6, -5), ['Pixel color is 0. Enter the new color: 7'], 'the colour sent');
+});
+
+await check('a colour of the palette does nothing at the point and the file prompts', async () => {
+  const { page } = await openPage();
+  await clickColour(page, 3, { force: true });
+  await page.waitForTimeout(200);
+  same(await screen(page), [FILE_PROMPT], 'the rows at the file prompt');
+  await typeLines(page, ['plus.txt']);
+  await screenEndsWith(page, POINT_PROMPT);
+  await clickColour(page, 3, { force: true });
+  await page.waitForTimeout(200);
+  await lastRowIs(page, POINT_PROMPT);
+});
+
+await check('an example replaces a half-typed name', async () => {
+  const { page } = await openPage();
+  await page.click('#terminal');
+  await page.keyboard.type('pl');
+  await page.click('#examples button:text-is("rooms.txt")');
+  await screenEndsWith(page, POINT_PROMPT);
+  same((await screen(page)).slice(0, 2), [`${FILE_PROMPT}rooms.txt`, 'Dimensions: 10 x 10'], 'the first rows');
+});
+
+// Names of the user's files as chosen, and as shown and typed.
+const NAMES = [
+  ['two blanks', 'my  image.txt', 'my__image.txt'],
+  ['a clear-screen sequence', 'a\x1b[2J\x1b[31mb.txt', 'a_[2J_[31mb.txt'],
+  ['a planted link', '\x1b]8;;https://example.com/\x07x\x1b]8;;\x07.txt', '_]8;;https:__example.com__x_]8;;_.txt'],
+  ['a folder', '../up\\side.txt', '.._up_side.txt'],
+  ['a bell, a C1 control and a line end', 'r\x07\x9b2J\nq.txt', 'r__2J_q.txt'],
+  ['a turn of the text\'s direction', 'abc\u202etxt.exe', 'abc_txt.exe'],
+];
+
+for (const [what, chosen, typed] of NAMES) {
+  await check(`a chosen file's name with ${what} is shown and used without control characters`, async () => {
+    const { page } = await openPage();
+    await page.click('#terminal');
+    await page.keyboard.type('half');
+    await page.setInputFiles('#chooser', { name: chosen, mimeType: 'text/plain', buffer: Buffer.from('1 2\n34\n') });
+    await screenEndsWith(page, POINT_PROMPT);
+    same(await screen(page), [`${FILE_PROMPT}${typed}`, 'Dimensions: 1 x 2', '  034', POINT_PROMPT],
+      'the terminal rows');
+    same(await page.locator('#terminal a, #terminal [class*="xterm-fg-"], #terminal [class*="xterm-bg-"], '
+      + '#terminal [class*="xterm-underline"]').count(), 0, 'links, underlines and coloured text in the terminal');
+  });
+}
+
+await check('the same file chosen twice is loaded twice, in a new run', async () => {
+  const { page } = await openPage();
+  const file = { name: 'twice.txt', mimeType: 'text/plain', buffer: Buffer.from('1 2\n34\n') };
+  await page.setInputFiles('#chooser', file);
+  await screenEndsWith(page, POINT_PROMPT);
+  await typeLines(page, ['0,0', '7']);
+  await screenEndsWith(page, POINT_PROMPT);
+  same((await pictureCells(page)).pixels, [7, 4], 'the cells after a fill');
+  await page.setInputFiles('#chooser', file);
+  await page.waitForFunction(() => document.querySelectorAll('#terminal .xterm-rows > div')[0]
+    ?.textContent.replace(/\u00a0/g, ' ').trimEnd() === 'Enter image file name :twice.txt'
+    && document.querySelectorAll('#terminal .xterm-rows > div')[3]?.textContent.includes('Enter the point'));
+  same(await screen(page), [`${FILE_PROMPT}twice.txt`, 'Dimensions: 1 x 2', '  034', POINT_PROMPT], 'the rows');
+  same((await pictureCells(page)).pixels, [3, 4], 'the cells');
+});
+
+await check('a file dragged over the drop zone marks it, and dropped there is loaded', async () => {
+  const { page } = await openPage();
+  const background = () => page.$eval('#drop-zone', (zone) => getComputedStyle(zone).backgroundColor);
+  const plain = await background();
+  const drag = (type) => page.evaluate((kind) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new window.File(['1 2\n56\n'], 'dropped.txt', { type: 'text/plain' }));
+    document.getElementById('drop-zone').dispatchEvent(new DragEvent(kind, { dataTransfer: transfer, bubbles: true,
+      cancelable: true }));
+  }, type);
+  await drag('dragenter');
+  await drag('dragover');
+  truly(await background() !== plain, 'the zone looks different while a file is over it');
+  await drag('dragleave');
+  same(await background(), plain, 'the zone once the file has left');
+  await drag('dragenter');
+  await drag('dragover');
+  await drag('drop');
+  same(await background(), plain, 'the zone once the file is dropped');
+  await screenEndsWith(page, POINT_PROMPT);
+  same((await pictureCells(page)).pixels, [5, 6], 'the cells');
+});
+
+await check('New run clears the old picture and starts at the first prompt with the focus in the terminal',
+  async () => {
+    const { page } = await openPage();
+    await typeLines(page, ['plus.txt', '-1,-1']);
+    await statusSays(page, ENDED);
+    same(await page.evaluate(() => document.activeElement.id), 'new-run', 'the focused control');
+    same(await page.locator('#picture').isVisible(), true, 'the picture at the end');
+    await page.keyboard.press('Enter');
+    same(await screenEndsWith(page, FILE_PROMPT), [FILE_PROMPT], 'the new run\'s screen');
+    same(await page.locator('#picture').isVisible(), false, 'the picture in the new run');
+    same((await pictureCells(page)).rows, 0, 'the cells in the new run');
+    await page.keyboard.type('plus.txt');
+    await lastRowIs(page, `${FILE_PROMPT}plus.txt`);
+  });
+
+await finish();
