@@ -20,13 +20,10 @@
 #                              passes when PROGRAM, run by RUNNER if
 #                              given, shows the example session on IMAGE
 # Sourced from the top of the source tree, it also makes work, a private
-# folder removed at exit, and reads version; and it names this tree's npm
-# packages for the page, so that a copy of the tree, which has none of
-# its own, builds the page with them.
+# folder removed at exit, and reads version.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 version=$(cat VERSION)
-export QUARZEL_WEB_MODULES=${QUARZEL_WEB_MODULES:-$PWD/web/node_modules}
 [ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
 # What make package publishes beside the source tarball and SHA256SUMS:
