@@ -13,45 +13,19 @@
 //
 //   page_bench.mjs PAGE.html CHROMIUM [NODE_MODULES] [--rounds N]
 
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { IMAGE, launch, marks, summary, waitForMarks } from './browser_bench.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const args = process.argv.slice(2);
-const roundsAt = args.indexOf('--rounds');
-const rounds = roundsAt >= 0 ? Number(args.splice(roundsAt, 2)[1]) : 15;
-const [pagePath, chromiumPath, modulesArgument] = args;
-if (pagePath === undefined || chromiumPath === undefined || !(rounds > 0)) {
-  process.stderr.write('usage: page_bench.mjs PAGE.html CHROMIUM [NODE_MODULES] [--rounds N]\n');
-  process.exit(2);
-}
-const modules = resolve(modulesArgument ?? join(here, '..', 'web', 'node_modules'));
-const { chromium } = await import(pathToFileURL(join(modules, 'playwright-core', 'index.mjs')).href);
-
-const image = `100 100\n${`${'0'.repeat(100)}\n`.repeat(100)}`;
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run'],
-});
-
-function marks(page, name) {
-  return page.evaluate((wanted) => performance.getEntriesByName(wanted).map((entry) => entry.startTime), name);
-}
-
-async function waitForMarks(page, name, count) {
-  await page.waitForFunction(([wanted, n]) => performance.getEntriesByName(wanted).length >= n, [name, count]);
-}
+const { rounds, pageUrl, browser } = await launch('page_bench.mjs', 15);
 
 const starts = [];
 const paints = [];
 const draws = [];
 for (let round = 0; round < rounds; ++round) {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1100 } });
-  await page.goto(pathToFileURL(resolve(pagePath)).href);
+  await page.goto(pageUrl);
   await waitForMarks(page, 'quarzel:file-prompt', 1);
   starts.push((await marks(page, 'quarzel:file-prompt'))[0]);
-  await page.fill('#pasted', image);
+  await page.fill('#pasted', IMAGE);
   await page.click('#use-pasted');
   await waitForMarks(page, 'quarzel:painted', 1);
   await page.click('#terminal');
@@ -68,11 +42,6 @@ for (let round = 0; round < rounds; ++round) {
 }
 await browser.close();
 
-function summary(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  return `${median.toFixed(1)} ms (lowest ${sorted[0].toFixed(1)}, highest ${sorted[sorted.length - 1].toFixed(1)})`;
-}
 console.log(`page: ${rounds} rounds in headless Chromium, opened from disk`);
 console.log(`  opening to the first prompt:            ${summary(starts)}`);
 console.log(`  100 x 100 fill, answer to picture drawn: ${summary(draws)}`);

@@ -1,74 +1,31 @@
 #!/usr/bin/env node
-// The replay of each fill, in headless Chromium, as a person uses it:
-// an image pasted, its fill typed in the terminal, and the replay's
-// controls clicked and keyed. Checks that the fill's figures in words are
-// those of the program's own fill for the images of one colour it is
-// known by; that stepping moves the marks on the picture as the record
-// says (read from the marks' canvas, pixel by pixel, and from the live
-// region's words); and that every control is reached by Tab. Screenshots
-// are kept beside the page for a person to look at: replay-10x10.png in
-// the middle of a replay, replay-100x100.png with the unreached pixels
-// crossed, and replay-phone.png at a phone's width (375 pixels).
+// The replay of each fill, in headless Chromium (harness.mjs opens the
+// page and counts the checks), as a person uses it: an image pasted,
+// its fill typed in the terminal, and the replay's controls clicked and
+// keyed. Checks that the fill's figures in words are those of the
+// program's own fill for the images of one colour it is known by; that
+// stepping moves the marks on the picture as the record says (read from
+// the marks' canvas, pixel by pixel, and from the live region's words);
+// and that every control is reached by Tab. Screenshots are kept beside
+// the page for a person to look at: replay-10x10.png in the middle of a
+// replay, replay-100x100.png with the unreached pixels crossed, and
+// replay-phone.png at a phone's width (375 pixels).
 //
 //   replay_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
 
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { same, start } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const [pagePath, chromiumPath, modulesArgument] = process.argv.slice(2);
-if (pagePath === undefined || chromiumPath === undefined) {
-  process.stderr.write('usage: replay_test.mjs PAGE.html CHROMIUM [NODE_MODULES]\n');
-  process.exit(2);
-}
-const modules = resolve(modulesArgument ?? join(here, '..', 'node_modules'));
-const { chromium } = await import(pathToFileURL(join(modules, 'playwright-core', 'index.mjs')).href);
-const shots = dirname(resolve(pagePath));
-
-// How long the page may take to answer one step: it answers in
-// milliseconds, so a hang fails within the ctest limit around this.
-const STEP = 10000;
-
-let passed = 0;
-let failed = 0;
-async function check(title, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok: ${title}`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAILED: ${title}\n  ${String(error.message).split('\n').slice(0, 20).join('\n  ')}`);
-  }
-}
-
-function same(actual, expected, what) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) {
-    throw new Error(`${what}:\n  expected ${e.slice(0, 2000)}\n  actual   ${a.slice(0, 2000)}`);
-  }
-}
-
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run'],
-});
-const pageUrl = pathToFileURL(resolve(pagePath)).href;
+const { openPage, check, beside, finish } = await start('replay_test.mjs');
 
 function uniform(rows, columns) {
   return `${rows} ${columns}\n${`${'0'.repeat(columns)}\n`.repeat(rows)}`;
 }
 
 // Opens the page, pastes the image, and types the fill from (0,0) with 5
-// in the terminal; resolves once the replay holds the fill.
+// in the terminal; resolves once the replay holds the fill. The window is
+// the one these checks were made at, taller than the harness's own.
 async function filled(text, viewport = { width: 1600, height: 1300 }) {
-  const page = await browser.newPage({ viewport });
-  page.setDefaultTimeout(STEP);
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  await page.goto(pageUrl);
+  const { page, problems } = await openPage({ viewport });
   await page.fill('#pasted', text);
   await page.click('#use-pasted');
   await page.waitForFunction(() => document.getElementById('fill-figures').textContent.startsWith('No fill since'));
@@ -118,10 +75,9 @@ for (const row of TABLE) {
       throw new Error(`the plot's description: ${words}`);
     }
     if (row.name === '100 x 100') {
-      await page.screenshot({ path: join(shots, 'replay-100x100.png'), fullPage: true });
+      await page.screenshot({ path: beside('replay-100x100.png'), fullPage: true });
     }
     same(problems, [], 'errors in the page');
-    await page.close();
   });
 }
 
@@ -178,9 +134,8 @@ await check('stepping moves the marks as the record says', async () => {
   await page.click('#replay-step');
   await page.click('#replay-step');
   await page.click('#replay-step');
-  await page.screenshot({ path: join(shots, 'replay-10x10.png'), fullPage: true });
+  await page.screenshot({ path: beside('replay-10x10.png'), fullPage: true });
   same(problems, [], 'errors in the page');
-  await page.close();
 });
 
 await check('every control is reached by Tab, and Play plays to the end', async () => {
@@ -209,7 +164,6 @@ await check('every control is reached by Tab, and Play plays to the end', async 
   }
   same(await page.getAttribute('#replay-state', 'aria-live'), 'polite', 'the live region');
   same(problems, [], 'errors in the page');
-  await page.close();
 });
 
 await check('a 100 x 100 replay keeps the page answering while it plays', async () => {
@@ -227,7 +181,6 @@ await check('a 100 x 100 replay keeps the page answering while it plays', async 
     throw new Error(`paused at step ${step}`);
   }
   same(problems, [], 'errors in the page');
-  await page.close();
 });
 
 await check('a new run leaves no replay of the last run\'s fill', async () => {
@@ -249,7 +202,6 @@ await check('a new run leaves no replay of the last run\'s fill', async () => {
     (controls) => controls.filter((control) => !control.hidden).map((control) => control.disabled)),
   [true, true, true, true], 'the controls disabled');
   same(problems, [], 'errors in the page');
-  await page.close();
 });
 
 await check('the replay at a phone\'s width', async () => {
@@ -263,11 +215,8 @@ await check('the replay at a phone\'s width', async () => {
   const overflow = await page.evaluate(() => document.getElementById('replay').scrollWidth
     - document.getElementById('replay').clientWidth);
   same(overflow <= 0, true, 'the replay fits the width');
-  await page.screenshot({ path: join(shots, 'replay-phone.png'), fullPage: true });
+  await page.screenshot({ path: beside('replay-phone.png'), fullPage: true });
   same(problems, [], 'errors in the page');
-  await page.close();
 });
 
-await browser.close();
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+await finish();

@@ -1,0 +1,51 @@
+// What the page's benchmarks in headless Chromium share: their command
+// line, the browser started through playwright-core, the page's
+// performance marks read and waited for, and a figure summed up as the
+// median of its rounds with the lowest and highest beside. Each
+// benchmark is run as SCRIPT PAGE.html CHROMIUM [NODE_MODULES] [--rounds N].
+
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// The image both benchmarks fill: 100 x 100 of one colour, whose fill
+// from its corner runs the stack full.
+export const IMAGE = `100 100\n${`${'0'.repeat(100)}\n`.repeat(100)}`;
+
+// Reads the command line, with `rounds` rounds unless --rounds says
+// otherwise, and starts the browser; resolves to the rounds, the page's
+// address and the browser, for the benchmark to close when it is done.
+export async function launch(script, rounds) {
+  const args = process.argv.slice(2);
+  const roundsAt = args.indexOf('--rounds');
+  const count = roundsAt >= 0 ? Number(args.splice(roundsAt, 2)[1]) : rounds;
+  const [pagePath, chromiumPath, modulesArgument] = args;
+  if (pagePath === undefined || chromiumPath === undefined || !(count > 0)) {
+    process.stderr.write(`usage: ${script} PAGE.html CHROMIUM [NODE_MODULES] [--rounds N]\n`);
+    process.exit(2);
+  }
+  const modules = resolve(modulesArgument ?? join(here, '..', 'web', 'node_modules'));
+  const { chromium } = await import(pathToFileURL(join(modules, 'playwright-core', 'index.mjs')).href);
+  const browser = await chromium.launch({
+    executablePath: chromiumPath,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-first-run'],
+  });
+  return { rounds: count, pageUrl: pathToFileURL(resolve(pagePath)).href, browser };
+}
+
+// The times, from the navigation's start, of the page's marks of `name`.
+export function marks(page, name) {
+  return page.evaluate((wanted) => performance.getEntriesByName(wanted).map((entry) => entry.startTime), name);
+}
+
+export async function waitForMarks(page, name, count) {
+  await page.waitForFunction(([wanted, n]) => performance.getEntriesByName(wanted).length >= n, [name, count]);
+}
+
+export function summary(values, unit = 'ms') {
+  const sorted = [...values].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  return `${median.toFixed(1)} ${unit} (lowest ${sorted[0].toFixed(1)}, highest ${sorted[sorted.length - 1].toFixed(1)})`;
+}
