@@ -62,6 +62,13 @@ await check('on a phone, 375 px wide, nothing scrolls sideways and the picture s
         `${selector} within the width`);
     }
     await page.screenshot({ path: beside('page-375.png') });
+    // Every control a finger can hit: 44 px high, 24 px wide at least.
+    const small = await page.$$eval('button, input, textarea:not(.xterm-helper-textarea)', (controls) => controls
+      .filter((control) => control.getClientRects().length > 0)
+      .map((control) => [control.id || control.textContent, control.getBoundingClientRect()])
+      .filter(([, box]) => box.height < 44 || box.width < 24)
+      .map(([name, box]) => `${name} ${Math.round(box.width)} x ${Math.round(box.height)}`));
+    same(small, [], 'the controls too small for a finger');
     same(problems, [], 'the page\'s errors');
   });
 
