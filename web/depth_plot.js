@@ -55,8 +55,10 @@ function drawPlot(context, figures, width, ratio) {
   const scale = figures.deepest * 2 < STACK_BOUND ? Math.max(1, figures.deepest) * 1.1 : STACK_BOUND;
   const yOf = (d) => MARGIN.top + plotHeight - (Math.min(d, scale) / scale) * plotHeight;
 
+  // The whole canvas, margins too, on white: its figures are drawn in a
+  // dark ink that the dark scheme's page behind them would swallow.
   context.fillStyle = '#ffffff';
-  context.fillRect(MARGIN.left, MARGIN.top, plotWidth, plotHeight);
+  context.fillRect(0, 0, width, HEIGHT);
   context.strokeStyle = '#444444';
   context.lineWidth = 1;
   context.strokeRect(MARGIN.left + 0.5, MARGIN.top + 0.5, plotWidth - 1, plotHeight - 1);

@@ -62,6 +62,13 @@ await check('on a phone, 375 px wide, nothing scrolls sideways and the picture s
         `${selector} within the width`);
     }
     await page.screenshot({ path: beside('page-375.png') });
+    // Every control a finger can hit: 44 px high, 24 px wide at least.
+    const small = await page.$$eval('button, input, textarea:not(.xterm-helper-textarea)', (controls) => controls
+      .filter((control) => control.getClientRects().length > 0)
+      .map((control) => [control.id || control.textContent, control.getBoundingClientRect()])
+      .filter(([, box]) => box.height < 44 || box.width < 24)
+      .map(([name, box]) => `${name} ${Math.round(box.width)} x ${Math.round(box.height)}`));
+    same(small, [], 'the controls too small for a finger');
     same(problems, [], 'the page\'s errors');
   });
 
@@ -100,6 +107,35 @@ await check('the dark scheme is followed: the page\'s background and text, its f
   same(await page.evaluate(() => getComputedStyle(document.activeElement).outlineColor), rgb(SCHEMES.dark.focus),
     'the focus ring');
   await page.screenshot({ path: beside('page-dark.png') });
+});
+
+await check('in the dark scheme the depth plot\'s figures stand out 4.5:1 from what is behind them', async () => {
+  const { page } = await openPage({ viewport: { width: 1280, height: 800 }, colorScheme: 'dark' });
+  await typeLines(page, ['plus.txt', '1,1', '3']);
+  await page.waitForFunction(() => document.getElementById('replay').dataset.step === '5');
+  // The plot's left margin, where its depths are written: the darkest
+  // and the lightest pixel there are the figures' ink and what is behind it.
+  const box = await page.locator('#depth-plot').boundingBox();
+  const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: 44, height: box.height } });
+  const [darkest, lightest] = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const hex = (i) => `#${[0, 1, 2].map((k) => pixels[i + k].toString(16).padStart(2, '0')).join('')}`;
+    const sum = (i) => pixels[i] + pixels[i + 1] + pixels[i + 2];
+    let low = 0;
+    let high = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      low = sum(i) < sum(low) ? i : low;
+      high = sum(i) > sum(high) ? i : high;
+    }
+    return [hex(low), hex(high)];
+  }, png.toString('base64'));
+  truly(contrast(darkest, lightest) >= 4.5,
+    `the plot's figures, ${darkest} on ${lightest}: ${contrast(darkest, lightest).toFixed(2)}:1`);
 });
 
 await check('before an image is loaded nothing of the picture shows', async () => {
