@@ -59,7 +59,7 @@ export function openReplay(picture, byId) {
   const plot = byId('depth-plot');
   const plotText = byId('depth-plot-text');
 
-  let current = null; // { record, figures, replayer, rows, columns, step }
+  let current = null; // { record, figures, replayer, rows, columns, step, resting }
   let playing = false;
   let frame = 0;
   let carried = 0;
@@ -156,8 +156,10 @@ export function openReplay(picture, byId) {
     context.strokeStyle = '#ffffff';
     context.stroke(dots);
 
-    // Just popped: a thick frame, black within white.
-    if (at.popped !== null && at.popped.x >= 0 && at.popped.x < rows && at.popped.y >= 0 && at.popped.y < columns) {
+    // Just popped: a thick frame, black within white. Not while the
+    // replay rests at the end it opens at, where the fill is over: a
+    // frame on the last cell popped would read as the fill's start.
+    if (!current.resting && at.popped !== null && at.popped.x >= 0 && at.popped.x < rows && at.popped.y >= 0 && at.popped.y < columns) {
       const left = at.popped.y * size;
       const top = at.popped.x * size;
       const width = Math.max(2, size / 5);
@@ -192,6 +194,7 @@ export function openReplay(picture, byId) {
   }
 
   function goTo(step, speak = true) {
+    current.resting = false;
     current.step = Math.max(0, Math.min(current.figures.popped, step));
     draw(speak);
   }
@@ -295,7 +298,7 @@ export function openReplay(picture, byId) {
     const figures = figuresOf(record, shown);
     current = {
       record, figures, replayer: openReplayer(record, figures, shown.columns), rows: shown.rows,
-      columns: shown.columns, step: figures.popped,
+      columns: shown.columns, step: figures.popped, resting: true,
     };
     figuresText.innerHTML = figuresInWords(figures);
     plotText.textContent = describeDepthPlot(figures);

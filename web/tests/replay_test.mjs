@@ -21,16 +21,17 @@ function uniform(rows, columns) {
   return `${rows} ${columns}\n${`${'0'.repeat(columns)}\n`.repeat(rows)}`;
 }
 
-// Opens the page, pastes the image, and types the fill from (0,0) with 5
-// in the terminal; resolves once the replay holds the fill. The window is
-// the one these checks were made at, taller than the harness's own.
-async function filled(text, viewport = { width: 1600, height: 1300 }) {
+// Opens the page, pastes the image, and types the fill from START, (0,0)
+// unless given, with 5 in the terminal; resolves once the replay holds
+// the fill. The window is the one these checks were made at, taller than
+// the harness's own.
+async function filled(text, viewport = { width: 1600, height: 1300 }, start = '0,0') {
   const { page, problems } = await openPage({ viewport });
   await page.fill('#pasted', text);
   await page.click('#use-pasted');
   await page.waitForFunction(() => document.getElementById('fill-figures').textContent.startsWith('No fill since'));
   await page.click('#terminal');
-  await page.keyboard.type('0,0');
+  await page.keyboard.type(start);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => /Enter the new color: /.test(document.querySelector('#terminal').textContent));
   await page.keyboard.type('5');
@@ -81,15 +82,15 @@ for (const row of TABLE) {
   });
 }
 
-// The marks' canvas at the middle of the cell at row x, column y, as
-// red, green, blue and alpha.
-function markAt(page, x, y, where = 0.5) {
+// The marks' canvas at the middle of the cell at row x, column y of an
+// image of COLUMNS columns, as red, green, blue and alpha.
+function markAt(page, x, y, where = 0.5, columns = 10) {
   return page.$eval('#replay-marks', (overlay, [row, column, at, columns]) => {
     const size = overlay.width / columns;
     const data = overlay.getContext('2d')
       .getImageData(Math.floor((column + at) * size), Math.floor((row + at) * size), 1, 1).data;
     return [...data];
-  }, [x, y, where, 10]);
+  }, [x, y, where, columns]);
 }
 
 async function stepIs(page, step) {
@@ -135,6 +136,19 @@ await check('stepping moves the marks as the record says', async () => {
   await page.click('#replay-step');
   await page.click('#replay-step');
   await page.screenshot({ path: beside('replay-10x10.png'), fullPage: true });
+  same(problems, [], 'errors in the page');
+});
+
+await check('at the end it opens at, the replay frames no cell; stepped to it, the last pop', async () => {
+  // From (0,1) of 100 the last pop is (0,0), of another colour: skipped.
+  const { page, problems } = await filled('1 3\n100\n', undefined, '0,1');
+  same((await stepIs(page, 9)).popped, '0,0', 'the last pop');
+  same(await markAt(page, 0, 0, 0.1, 3), CLEAR, 'the last popped cell at rest');
+  await page.click('#replay-back');
+  await stepIs(page, 8);
+  await page.click('#replay-step');
+  await stepIs(page, 9);
+  same(await markAt(page, 0, 0, 0.1, 3), BLACK, 'the last popped cell, stepped to');
   same(problems, [], 'errors in the page');
 });
 
