@@ -221,13 +221,9 @@ export async function pictureCells(page) {
   }));
 }
 
-// The picture as it is on the screen: a screenshot of the canvas, its
-// pixels as [red, green, blue] by device pixel, and its cell's side.
-export async function picturePixels(page) {
-  await page.waitForFunction(() => document.getElementById('cells').getAttribute('aria-busy') === 'false');
-  const png = await page.locator('#picture').screenshot({ scale: 'css' });
-  const size = Number(await page.getAttribute('#picture', 'data-cell'));
-  // Decoded by the browser, from the screenshot's bytes.
+// A screenshot's pixels, decoded by the browser from its PNG bytes:
+// its width and height, and its RGBA bytes, row after row.
+export async function screenshotPixels(page, png) {
   const decoded = await page.evaluate(async (base64) => {
     const bytes = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
@@ -243,10 +239,22 @@ export async function picturePixels(page) {
     return { width: bitmap.width, height: bitmap.height, data: btoa(text) };
   }, png.toString('base64'));
   decoded.data = Buffer.from(decoded.data, 'base64');
-  const at = (px, py) => {
-    const i = (py * decoded.width + px) * 4;
-    return `#${[0, 1, 2].map((k) => decoded.data[i + k].toString(16).padStart(2, '0')).join('')}`;
-  };
+  return decoded;
+}
+
+// The colour at byte `i` of decoded pixels, as #rrggbb.
+export function hexAt(data, i) {
+  return `#${[0, 1, 2].map((k) => data[i + k].toString(16).padStart(2, '0')).join('')}`;
+}
+
+// The picture as it is on the screen: a screenshot of the canvas, its
+// pixels as [red, green, blue] by device pixel, and its cell's side.
+export async function picturePixels(page) {
+  await page.waitForFunction(() => document.getElementById('cells').getAttribute('aria-busy') === 'false');
+  const png = await page.locator('#picture').screenshot({ scale: 'css' });
+  const size = Number(await page.getAttribute('#picture', 'data-cell'));
+  const decoded = await screenshotPixels(page, png);
+  const at = (px, py) => hexAt(decoded.data, (py * decoded.width + px) * 4);
   // The border of the canvas is 1 px, inside the screenshot.
   const cellPixels = (x, y) => {
     const found = [];

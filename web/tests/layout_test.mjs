@@ -14,7 +14,8 @@ import {
   COLOURS, SCHEMES, contrast, fillOf, inkOn, textOn,
 } from '../palette.js';
 import {
-  ENDED, FILE_PROMPT, POINT_PROMPT, same, screenEndsWith, start, statusSays, truly, typeLines,
+  ENDED, FILE_PROMPT, POINT_PROMPT, hexAt, same, screenEndsWith, screenshotPixels, start, statusSays, truly,
+  typeLines,
 } from './harness.mjs';
 
 const { openPage, check, finish, beside } = await start('layout_test.mjs');
@@ -117,23 +118,15 @@ await check('in the dark scheme the depth plot\'s figures stand out 4.5:1 from w
   // and the lightest pixel there are the figures' ink and what is behind it.
   const box = await page.locator('#depth-plot').boundingBox();
   const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: 44, height: box.height } });
-  const [darkest, lightest] = await page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const hex = (i) => `#${[0, 1, 2].map((k) => pixels[i + k].toString(16).padStart(2, '0')).join('')}`;
-    const sum = (i) => pixels[i] + pixels[i + 1] + pixels[i + 2];
-    let low = 0;
-    let high = 0;
-    for (let i = 0; i < pixels.length; i += 4) {
-      low = sum(i) < sum(low) ? i : low;
-      high = sum(i) > sum(high) ? i : high;
-    }
-    return [hex(low), hex(high)];
-  }, png.toString('base64'));
+  const { data } = await screenshotPixels(page, png);
+  const sum = (i) => data[i] + data[i + 1] + data[i + 2];
+  let low = 0;
+  let high = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    low = sum(i) < sum(low) ? i : low;
+    high = sum(i) > sum(high) ? i : high;
+  }
+  const [darkest, lightest] = [hexAt(data, low), hexAt(data, high)];
   truly(contrast(darkest, lightest) >= 4.5,
     `the plot's figures, ${darkest} on ${lightest}: ${contrast(darkest, lightest).toFixed(2)}:1`);
 });
