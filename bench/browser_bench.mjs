@@ -49,3 +49,25 @@ export function summary(values, unit = 'ms') {
   const median = sorted[Math.floor(sorted.length / 2)];
   return `${median.toFixed(1)} ${unit} (lowest ${sorted[0].toFixed(1)}, highest ${sorted[sorted.length - 1].toFixed(1)})`;
 }
+
+// Opens the page in a new page of BROWSER, loads IMAGE and fills it from
+// its top left corner with 1, as a person types it; resolves, once the
+// fill's picture is painted, to the page and the time of the colour's
+// answer (its quarzel:answer mark).
+export async function fillOnce(browser, pageUrl, viewport) {
+  const page = await browser.newPage({ viewport });
+  page.setDefaultTimeout(30000);
+  await page.goto(pageUrl);
+  await waitForMarks(page, 'quarzel:file-prompt', 1);
+  await page.fill('#pasted', IMAGE);
+  await page.click('#use-pasted');
+  await waitForMarks(page, 'quarzel:painted', 1);
+  await page.click('#terminal');
+  await page.keyboard.type('0,0');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('1');
+  const answersBefore = (await marks(page, 'quarzel:answer')).length;
+  await page.keyboard.press('Enter');
+  await waitForMarks(page, 'quarzel:painted', 2);
+  return { page, answer: (await marks(page, 'quarzel:answer'))[answersBefore] };
+}

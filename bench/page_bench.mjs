@@ -13,7 +13,7 @@
 //
 //   page_bench.mjs PAGE.html CHROMIUM [NODE_MODULES] [--rounds N]
 
-import { IMAGE, launch, marks, summary, waitForMarks } from './browser_bench.mjs';
+import { fillOnce, launch, marks, summary } from './browser_bench.mjs';
 
 const { rounds, pageUrl, browser } = await launch('page_bench.mjs', 15);
 
@@ -21,21 +21,8 @@ const starts = [];
 const paints = [];
 const draws = [];
 for (let round = 0; round < rounds; ++round) {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1100 } });
-  await page.goto(pageUrl);
-  await waitForMarks(page, 'quarzel:file-prompt', 1);
+  const { page, answer } = await fillOnce(browser, pageUrl, { width: 1600, height: 1100 });
   starts.push((await marks(page, 'quarzel:file-prompt'))[0]);
-  await page.fill('#pasted', IMAGE);
-  await page.click('#use-pasted');
-  await waitForMarks(page, 'quarzel:painted', 1);
-  await page.click('#terminal');
-  await page.keyboard.type('0,0');
-  await page.keyboard.press('Enter');
-  await page.keyboard.type(String(1));
-  const answersBefore = (await marks(page, 'quarzel:answer')).length;
-  await page.keyboard.press('Enter');
-  await waitForMarks(page, 'quarzel:painted', 2);
-  const answer = (await marks(page, 'quarzel:answer'))[answersBefore];
   draws.push((await marks(page, 'quarzel:drawn'))[1] - answer);
   paints.push((await marks(page, 'quarzel:painted'))[1] - answer);
   await page.close();

@@ -21,27 +21,13 @@
 //
 //   replay_bench.mjs PAGE.html CHROMIUM [NODE_MODULES] [--rounds N]
 
-import { IMAGE, launch, marks, summary, waitForMarks } from './browser_bench.mjs';
+import { fillOnce, launch, marks, summary, waitForMarks } from './browser_bench.mjs';
 
 const { rounds, pageUrl, browser } = await launch('replay_bench.mjs', 9);
 
 const results = { draws: [], paints: [], ready: [], whole: [], step: [], gap: [], played: [] };
 for (let round = 0; round < rounds; ++round) {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1300 } });
-  page.setDefaultTimeout(30000);
-  await page.goto(pageUrl);
-  await waitForMarks(page, 'quarzel:file-prompt', 1);
-  await page.fill('#pasted', IMAGE);
-  await page.click('#use-pasted');
-  await waitForMarks(page, 'quarzel:painted', 1);
-  await page.click('#terminal');
-  await page.keyboard.type('0,0');
-  await page.keyboard.press('Enter');
-  await page.keyboard.type('1');
-  const answersBefore = (await marks(page, 'quarzel:answer')).length;
-  await page.keyboard.press('Enter');
-  await waitForMarks(page, 'quarzel:painted', 2);
-  const answer = (await marks(page, 'quarzel:answer'))[answersBefore];
+  const { page, answer } = await fillOnce(browser, pageUrl, { width: 1600, height: 1300 });
   results.draws.push((await marks(page, 'quarzel:drawn'))[1] - answer);
   results.paints.push((await marks(page, 'quarzel:painted'))[1] - answer);
   await waitForMarks(page, 'quarzel:replay-ready', 1);
