@@ -18,7 +18,7 @@ install uninstall: export LITERAL_DESTDIR := $(value DESTDIR)
 PROGRAM = build/program/quarzel
 
 .PHONY: all build run install uninstall dist distcheck package setup test check asan fuzz windows arm64 wasm web \
-        libcxx coverage install-check bench tidy clean
+        libcxx coverage install-check bench tidy clean distclean
 
 # Plain make: the program alone, which needs only a compiler, CMake and
 # Ninja.
@@ -121,12 +121,12 @@ coverage:
 # Install, run and uninstall the program without the test tools and lint
 # the manual page; make the packages and check them as a user and a
 # distribution would; make them again elsewhere and compare; follow the
-# README's check of a download; stop make package as a terminal would
-# and break its compile; try the install, uninstall and setup tools as a
-# careless or hostile user would; make the packages under reprotest; and
-# distcheck. Each is a
-# test of the install-check preset, with its time limit there
-# (tests/install/CMakeLists.txt).
+# README's check of a download, as another user; stop make package as a
+# terminal would and break its compile; try make dist, make package's
+# refusals and a full disk, and the install, uninstall and setup tools,
+# as a careless or hostile user would; make the packages under
+# reprotest; and distcheck. Each is a test of the install-check preset,
+# with its time limit there (tests/install/CMakeLists.txt).
 install-check:
 	cmake --workflow --preset install-check
 
@@ -163,7 +163,16 @@ tidy:
 	flake8 --extend-exclude=build,dist .
 	@echo "flake8: no findings"
 
+# The build alone: dist/ may hold a finished release and the user's files.
 clean:
-	rm -rf build dist
+	rm -rf build
+
+# The build, and what make dist and make package put in dist/ (the files
+# SHA256SUMS lists, and SHA256SUMS); dist/ goes if nothing else is left.
+distclean: clean
+	@if [ -f dist/SHA256SUMS ]; then sed -n 's|^[0-9a-f]\{64\}  \(quarzel[^/]*\)$$|\1|p' dist/SHA256SUMS | \
+	  while IFS= read -r file; do rm -fv -- "dist/$$file"; done; fi
+	rm -fv -- dist/SHA256SUMS "dist/quarzel-$$(cat VERSION).tar.gz"
+	if [ -d dist ]; then rmdir --ignore-fail-on-non-empty dist; fi
 
 FORCE:
