@@ -4,10 +4,12 @@
 
 FUZZ_SECONDS ?= 60
 export FUZZ_SECONDS
-# Where make install puts the program; DESTDIR is passed through. Both
-# are taken as typed, blanks, quotes, $ and line ends included: make
-# never expands them nor writes them into a recipe, but hands them to
-# the recipe through its environment, as the literal values below.
+# Where make install puts the program, an absolute path; DESTDIR is
+# passed through. Both are taken as typed, blanks, quotes, $ and line
+# ends included: make never expands them nor writes them into a recipe,
+# but hands them to the recipe through its environment, as the literal
+# values below. A '..' in either is read as a shell's cd reads it, by
+# the name (realpath -ms), by make install and make uninstall alike.
 PREFIX ?= /usr/local
 
 # Kept out of the recipes' environment, where make would expand them.
@@ -46,10 +48,15 @@ run: $(PROGRAM)
 # at once would remove each other's copies: the lock on the build folder
 # (flock, which writes nothing) lets one install from it run at a time.
 install:
+	@case $$LITERAL_PREFIX in /*) ;; *) printf 'make install: PREFIX (%s) is no absolute path; give one, as %s\n' \
+	  "$$LITERAL_PREFIX" "PREFIX=$$HOME/.local" >&2; exit 1 ;; esac
 	@[ -x $(PROGRAM) ] && [ -f build/program/cmake_install.cmake ] || \
 	  { echo "make install: nothing is built in build/program; run make first" >&2; exit 1; }
-	umask 022 && status=0 && DESTDIR="$$LITERAL_DESTDIR" \
-	  flock build/program cmake --install build/program --prefix "$$LITERAL_PREFIX" || status=$$?; \
+	prefix=$$LITERAL_PREFIX destdir=$$LITERAL_DESTDIR; \
+	  case /$$prefix/ in */../*) prefix=$$(realpath -ms -- "$$prefix") ;; esac; \
+	  case /$$destdir/ in */../*) destdir=$$(realpath -ms -- "$$destdir") ;; esac; \
+	  umask 022 && status=0 && DESTDIR=$$destdir \
+	  flock build/program cmake --install build/program --prefix "$$prefix" || status=$$?; \
 	  rm -f build/program/install_manifest.txt; exit $$status
 
 # Removes, below DESTDIR and PREFIX, what the build installs there
