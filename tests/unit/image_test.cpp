@@ -494,6 +494,23 @@ TEST(DisplayTest, ANewImageReplacesTheRowsShownBefore)
     EXPECT_EQ(shown_image(), "Dimensions: 2 x 3\n  0567\n  1890\n");
 }
 
+// After a smaller image, a display shows its rows alone, even where an
+// earlier, larger image's later rows were changed after its last display.
+TEST(DisplayTest, ASmallerImageShowsOnlyItsOwnRows)
+{
+    ASSERT_EQ(load_image(uniform_image(4, 3, '7')).result, 0);
+    EXPECT_EQ(shown_image(), "Dimensions: 4 x 3\n  0777\n  1777\n  2777\n  3777\n");
+    for (int x = 0; x < 4; ++x) {
+        write_pixel(x, 0, 10);
+    }
+    ASSERT_EQ(load_image_over("2 3\n123\n456\n").result, 0);
+    const std::string second = "Dimensions: 2 x 3\n  0123\n  1456\n";
+    EXPECT_EQ(shown_image(), second);
+    EXPECT_EQ(shown_image(), second);
+    write_pixel(1, 1, 9);
+    EXPECT_EQ(shown_image(), "Dimensions: 2 x 3\n  0123\n  1496\n");
+}
+
 // The longest text a display can hold: every pixel of a full image at
 // the widest value, shown whole after a load and row by row after writes.
 class WidestDisplayTest : public testing::TestWithParam<bool> {};
