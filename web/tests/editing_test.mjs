@@ -2,15 +2,16 @@
 // The page's terminal as a line editor, and the clicks that answer the
 // program's prompts, in headless Chromium (harness.mjs says how the
 // page is read): each key of the editor, Tab, Ctrl-C, text that comes
-// without key presses, a paste; a click or an image that answers only
-// its own prompt, in place of what is half typed; the names of the
-// user's files, shown and used without control characters; and the end
-// of a run. The last line counts the checks.
+// without key presses, a paste, and a run of 5000 fills pasted at once,
+// with the module's memory the same size throughout; a click or an
+// image that answers only its own prompt, in place of what is half
+// typed; the names of the user's files, shown and used without control
+// characters; and the end of a run. The last line counts the checks.
 //
 //   editing_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
 
 import {
-  COLOUR_PROMPT, ENDED, FILE_PROMPT, POINT_PROMPT, caseFile, clickCell, clickColour, dialogueIs, lastRowIs,
+  COLOUR_PROMPT, ENDED, FILE_PROMPT, POINT_PROMPT, STEP, caseFile, clickCell, clickColour, dialogueIs, lastRowIs,
   pictureCells, picturePixels, rows, same, screen, screenEndsWith, start, statusSays, transcript, truly, typeLines,
 } from './harness.mjs';
 
@@ -356,5 +357,48 @@ await check('New run clears the old picture and starts at the first prompt with 
     await page.keyboard.type('plus.txt');
     await lastRowIs(page, `${FILE_PROMPT}plus.txt`);
   });
+
+// Keeps the module's memory as the page instantiates it, to be weighed.
+function keepMemory() {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async (...args) => {
+    const made = await instantiate(...args);
+    window.moduleMemory = (made.instance ?? made).exports.memory;
+    return made;
+  };
+}
+
+await check('5000 fills pasted into one run all happen, All done. ends it, and the module\'s memory stays the '
+  + 'same size', async () => {
+  const { page, problems } = await openPage({ init: keepMemory });
+  const fills = (from, to) => Array.from({ length: to - from }, (_, i) => `1,1\n${(from + i) % 2 === 0 ? 4 : 3}\n`)
+    .join('');
+  // Waits until `count` pictures are drawn, or the page fails.
+  const drawn = async (count) => {
+    const deadline = Date.now() + 12 * STEP;
+    let shown = 0;
+    while (shown < count && problems.length === 0 && Date.now() < deadline) {
+      await page.waitForTimeout(200);
+      shown = await page.evaluate(() => performance.getEntriesByName('quarzel:drawn').length);
+    }
+    same([shown, problems], [count, []], 'the pictures drawn and the page\'s errors');
+  };
+  const pages = () => page.evaluate(() => window.moduleMemory.buffer.byteLength / 65536);
+  await page.click('#terminal');
+  await paste(page, `rooms.txt\n${fills(0, 100)}`);
+  await drawn(101);
+  const after100 = await pages();
+  await paste(page, `${fills(100, 5000)}-1,-1\n`);
+  await drawn(5001);
+  await page.waitForFunction((ended) => document.getElementById('status').textContent === ended, ENDED,
+    { timeout: 12 * STEP });
+  // xterm draws the last of the output a moment later; the end pair
+  // was echoed with the rest of the paste, before the prompt it answers.
+  await page.waitForFunction(() => [...document.querySelectorAll('#terminal .xterm-rows > div')]
+    .map((row) => row.textContent.trim()).filter((text) => text !== '').pop().endsWith(':All done.'), null,
+  { timeout: 12 * STEP });
+  same(await pages(), after100, 'the memory\'s pages after 5000 fills, as after 100');
+  same(problems, [], 'the page\'s errors');
+});
 
 await finish();
