@@ -1,18 +1,22 @@
 #!/usr/bin/env node
 // The page's terminal as a line editor, and the clicks that answer the
 // program's prompts, in headless Chromium (harness.mjs says how the
-// page is read): each key of the editor, Tab, Ctrl-C, text that comes
-// without key presses, a paste, and a run of 5000 fills pasted at once,
-// with the module's memory the same size throughout; a click or an
-// image that answers only its own prompt, in place of what is half
-// typed; the names of the user's files, shown and used without control
-// characters; and the end of a run. The last line counts the checks.
+// page is read): each key of the editor, at the line's start, middle
+// and end, over wide characters, emoji and combining marks too; Tab,
+// Ctrl-C, text that comes without key presses, a paste, a line of
+// 100000 characters and a run of 5000 fills pasted at once, with the
+// module's memory the same size throughout; what the screen reader's
+// live region announces; a click or an image that answers only its own
+// prompt, in place of what is half typed; the names of the user's
+// files, shown and used without control characters; and the end of a
+// run. The last line counts the checks.
 //
 //   editing_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
 
 import {
-  COLOUR_PROMPT, ENDED, FILE_PROMPT, POINT_PROMPT, STEP, caseFile, clickCell, clickColour, dialogueIs, lastRowIs,
-  pictureCells, picturePixels, rows, same, screen, screenEndsWith, start, statusSays, transcript, truly, typeLines,
+  COLOUR_PROMPT, ENDED, FILE_PROMPT, POINT_PROMPT, STEP, answersOf, caseFile, cell, clickCell, clickColour,
+  dialogueIs, lastDisplay, lastRowIs, pictureCells, pictureIs, picturePixels, rows, same, screen, screenEndsWith,
+  start, statusSays, transcript, truly, typeEndPair, typeLines,
 } from './harness.mjs';
 
 const { openPage, check, finish } = await start('editing_test.mjs');
@@ -48,12 +52,31 @@ const EDITS = [
     press('Backspace')]],
   ['Ctrl-U erases the line up to the cursor', ['a b c', press('Control+U'), 'plus.txt']],
   ['Ctrl-W erases the word before the cursor', ['plus.txt junk  ', press('Control+W'), press('Backspace')]],
+  ['Ctrl-W erases the whole of the only word', ['xyz', press('Control+W'), 'plus.txt']],
+  ['Ctrl-U in the middle erases only what lies before the cursor',
+    ['junkplus.txt', press('Home'), ...Array(4).fill(press('ArrowRight')), press('Control+U')]],
+  ['Left at the line\'s start stays there', [press('ArrowLeft'), press('ArrowLeft'), 'lus.txt', press('Home'),
+    press('ArrowLeft'), 'p']],
+  ['Delete in the middle leaves the cursor where it was',
+    ['plXs.txt', press('Home'), press('ArrowRight'), press('ArrowRight'), press('Delete'), 'u']],
+  ['Right at the line\'s end keeps the rest of a paste', [{ paste: 'plu\x1b[C\x1b[Cs.txt' }]],
+  ['Ctrl-Left and Ctrl-Right move by word', ['lus.tx', press('Control+ArrowLeft'), press('Control+ArrowLeft'), 'p',
+    press('Control+ArrowRight'), press('Control+ArrowRight'), 't']],
+  ['Alt-B and Alt-F move by word', ['lus.tx', press('Alt+B'), press('Alt+B'), 'p', press('Alt+F'), press('Alt+F'), 't']],
+  ['Ctrl-Y yanks what Ctrl-U cut', ['.txtplus', press('Home'), ...Array(4).fill(press('ArrowRight')),
+    press('Control+U'), press('End'), press('Control+Y')]],
+  ['Ctrl-Y yanks what Ctrl-K cut', ['.txtplus', press('Home'), ...Array(4).fill(press('ArrowRight')),
+    press('Control+K'), press('Home'), press('Control+Y')]],
+  ['Ctrl-Y yanks what Ctrl-W cut', ['.txt plus', press('Control+W'), press('Home'), press('Control+Y'), press('End'),
+    press('Backspace')]],
+  ['Ctrl-Y yanks two cuts in a row as one', ['plus.txt', press('Home'), ...Array(4).fill(press('ArrowRight')),
+    press('Control+K'), press('Control+U'), press('Control+Y')]],
   ['Ctrl-A and Ctrl-E go to the line\'s ends, Ctrl-K erases after the cursor',
     ['lus.txtXYZ', press('Control+A'), 'p', press('Control+E'), press('ArrowLeft'), press('ArrowLeft'),
       press('ArrowLeft'), press('Control+K')]],
   ['keys with no meaning here type nothing',
     ['plus', press('F1'), press('F5'), press('F12'), press('PageUp'), press('PageDown'), press('Insert'),
-      press('Escape'), press('ArrowUp'), press('ArrowDown'), press('Alt+B'), press('Control+L'), '.txt']],
+      press('Escape'), press('ArrowUp'), press('ArrowDown'), press('Control+L'), '.txt']],
   ['a tab types nothing', ['plus', press('Tab'), { click: true }, '.txt']],
   ['text that comes without key presses is typed', [{ insert: 'plu' }, 's.t', { insert: 'xt' }]],
 ];
@@ -69,6 +92,8 @@ for (const [title, steps] of EDITS) {
         await page.keyboard.press(step.press);
       } else if (step.insert !== undefined) {
         await page.keyboard.insertText(step.insert);
+      } else if (step.paste !== undefined) {
+        await paste(page, step.paste);
       } else {
         await page.click('#terminal');
       }
@@ -99,6 +124,26 @@ await check('on a phone\'s narrow terminal a line longer than its row is edited 
   await dialogueIs(page, [...shown, 'Error initializing the image.']);
 });
 
+// On a narrow terminal an emoji that would start in a row's last
+// column goes whole to the next row, leaving that column blank: with
+// and without a letter before them, one of the runs of emoji has one.
+for (const before of ['', 'a']) {
+  await check(`on a phone's narrow terminal a line of emoji${before === '' ? '' : ' after a letter'} is edited `
+    + 'across the wrap', async () => {
+    const { page } = await openPage({ viewport: { width: 375, height: 667 } });
+    await keys(page, [`${before}${'😀'.repeat(40)}`, press('Home'), 'X', ...Array(20).fill(press('ArrowRight')),
+      press('Backspace'), 'Y', press('End'), press('ArrowLeft'), press('Backspace'), '!']);
+    const expected = `${FILE_PROMPT}X${before}${'😀'.repeat(before === '' ? 19 : 18)}Y${'😀'.repeat(before === '' ? 18 : 19)}!😀`;
+    let shown = await screen(page);
+    for (let tries = 0; tries < 100 && shown.join('') !== expected; ++tries) {
+      await page.waitForTimeout(20);
+      shown = await screen(page);
+    }
+    truly(shown.length > 2, `the line wraps: ${JSON.stringify(shown)}`);
+    same(shown.join(''), expected, 'the rows, joined');
+  });
+}
+
 await check('a name with letters that no key of the keyboard gives is typed whole', async () => {
   const { page } = await openPage();
   await typeLines(page, ['grüße.txt']);
@@ -117,18 +162,44 @@ function paste(page, text) {
   }, text);
 }
 
-await check('a paste into the terminal is typed, its line ends sending lines and its tabs dropped', async () => {
+await check('a paste into the terminal is typed, its line ends sending lines and its tabs passed on', async () => {
   const { page } = await openPage();
   await page.click('#terminal');
-  await paste(page, 'plus\t.txt\n');
+  await paste(page, 'plus.txt\n');
   await screenEndsWith(page, POINT_PROMPT);
   await paste(page, '1,\t1');
-  await lastRowIs(page, `${POINT_PROMPT}1,1`);
+  // Echoed to the next tab stop; the program reads the blank it is.
+  const typed = `${POINT_PROMPT}1,${' '.repeat(8 - (`${POINT_PROMPT}1,`.length % 8))}1`;
+  await lastRowIs(page, typed);
   await page.keyboard.press('Enter');
   const shown = await screenEndsWith(page, COLOUR_PROMPT);
-  same(shown, [`${FILE_PROMPT}plus.txt`, ...PLUS_LOADED.slice(0, -1), `${POINT_PROMPT}1,1`,
+  same(shown, [`${FILE_PROMPT}plus.txt`, ...PLUS_LOADED.slice(0, -1), typed,
     'Pixel color is 0. Enter the new color:'], 'the terminal rows');
 });
+
+await check('a pasted tab reaches the program, which reads the name up to it', async () => {
+  const { page } = await openPage();
+  await page.click('#terminal');
+  await paste(page, 'pl\tus.txt\n');
+  await statusSays(page, 'The image could not be loaded (status 1): Error initializing the image. '
+    + 'Check the name and the file, then choose an image or start a new run.');
+  await dialogueIs(page, [`${FILE_PROMPT}pl${' '.repeat(8 - (`${FILE_PROMPT}pl`.length % 8))}us.txt`,
+    'Error initializing the image.']);
+});
+
+await check('a paste of several answers in one go is echoed as typed ahead, and each answers its prompt',
+  async () => {
+    const { page, problems } = await openPage();
+    await page.click('#terminal');
+    await paste(page, 'plus.txt\n1,1\n5\n-1,-1\n');
+    await statusSays(page, ENDED);
+    const stdout = caseFile('typical_request', 'expected_stdout');
+    same(answersOf('typical_request'), ['plus.txt', '1,1', '5', '-1,-1'], 'the case\'s answers');
+    await dialogueIs(page, [`${FILE_PROMPT}plus.txt`, '1,1', '5', '-1,-1',
+      ...rows(stdout.slice(FILE_PROMPT.length))]);
+    await pictureIs(page, lastDisplay(stdout));
+    same(problems, [], 'the page\'s errors');
+  });
 
 await check('Up and Down bring back the run\'s earlier lines, and Down the line being typed', async () => {
   const { page } = await openPage();
@@ -183,13 +254,15 @@ await check('Tab and Shift+Tab move the focus out of the terminal, both ways', a
   await lastRowIs(page, `${FILE_PROMPT}plus.txt`);
 });
 
-await check('Ctrl-C shows ^C and ends the run; then keys go nowhere, the cursor stops and New run has the focus',
+await check('Ctrl-C in the middle of the line shows ^C after it and ends the run; then keys go nowhere, the cursor stops and New run has the focus',
   async () => {
     const { page } = await openPage();
     await typeLines(page, ['plus.txt']);
     await screenEndsWith(page, POINT_PROMPT);
     same(await page.locator('#terminal .xterm-cursor').count(), 1, 'the cursor while the run goes on');
+    // Away from the line's end: ^C still follows the whole line.
     await page.keyboard.type('1,');
+    await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('Control+C');
     await statusSays(page, 'The run was interrupted by Ctrl-C (status 130). Start a new run to go on.');
     await lastRowIs(page, `${POINT_PROMPT}1,^C`);
@@ -358,6 +431,82 @@ await check('New run clears the old picture and starts at the first prompt with 
     await lastRowIs(page, `${FILE_PROMPT}plus.txt`);
   });
 
+// Characters xterm draws in two columns, or joined into one cluster:
+// each is typed at the line's start, middle and end, erased by one key,
+// and walked over; the line and the prompt stay whole.
+const WIDE = [
+  ['an emoji', '😀'], ['a ZWJ sequence', '👩‍💻'], ['a variation selector', '❤️'], ['a CJK character', '中'],
+  ['a flag', '🇫🇷'], ['a combining mark', 'e\u0301'],
+];
+
+for (const [what, wide] of WIDE) {
+  await check(`${what} (${wide}) edits as one character at the line's start, middle and end`, async () => {
+    const { page, problems } = await openPage();
+    await page.click('#terminal');
+    const steps = [
+      ['at the start', [wide, 'plus.txt', press('Home'), press('Delete')]],
+      ['in the middle', ['plu', wide, 's.txt', ...Array(5).fill(press('ArrowLeft')), press('Backspace')]],
+      ['at the end', ['plus.txt', wide, press('Backspace')]],
+      ['walked over', ['plus.t', wide, 'xt', ...Array(3).fill(press('ArrowLeft')), press('Home'), press('End'),
+        press('Backspace'), press('Backspace'), press('Backspace'), 'xt']],
+    ];
+    for (const [where, keysPressed] of steps) {
+      for (const step of keysPressed) {
+        if (typeof step === 'string') {
+          await page.keyboard.type(step);
+        } else {
+          await page.keyboard.press(step.press);
+        }
+      }
+      try {
+        await lastRowIs(page, `${FILE_PROMPT}plus.txt`);
+      } catch (error) {
+        throw new Error(`${where}: ${error.message}`);
+      }
+      await page.keyboard.press('End');
+      await page.keyboard.press('Control+U');
+    }
+    await page.keyboard.type(`plus${wide}.txt`);
+    await lastRowIs(page, `${FILE_PROMPT}plus${wide}.txt`);
+    same(problems, [], 'the page\'s errors');
+  });
+}
+
+await check('Up brings back no blank line, and a new run none of the last run\'s lines', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['plus.txt', '', '1,1', '5']);
+  await screenEndsWith(page, POINT_PROMPT);
+  for (const expected of ['5', '1,1', 'plus.txt']) {
+    await page.keyboard.press('ArrowUp');
+    await lastRowIs(page, `${POINT_PROMPT}${expected}`);
+  }
+  await page.keyboard.press('Control+U');
+  await typeEndPair(page);
+  await page.click('#new-run');
+  await screenEndsWith(page, FILE_PROMPT);
+  await page.click('#terminal');
+  await page.keyboard.press('ArrowUp');
+  await page.waitForTimeout(200);
+  same(await screen(page), [FILE_PROMPT], 'the new run\'s screen after Up');
+});
+
+await check('a pasted line of 100000 characters is echoed once, and the program reads its answer and fills',
+  async () => {
+    const { page, problems } = await openPage();
+    const warnings = [];
+    page.on('console', (message) => warnings.push(message.text()));
+    await typeLines(page, ['plus.txt']);
+    await screenEndsWith(page, POINT_PROMPT);
+    await paste(page, `${' '.repeat(100000 - 3)}1,1\n5\n`);
+    await screenEndsWith(page, POINT_PROMPT);
+    same((await pictureCells(page)).pixels, [0, 1, 0, 1, 5, 1, 0, 1, 0], 'the picture\'s cells');
+    const shown = await screen(page);
+    same(shown.slice(-7), ['1,1', '5', 'Pixel color is 0. Enter the new color: Dimensions: 3 x 3', '  0010', '  1151', '  2010', POINT_PROMPT],
+      'the last rows');
+    same(warnings.filter((text) => /discard/i.test(text)), [], 'xterm\'s warnings of discarded data');
+    same(problems, [], 'the page\'s errors');
+  });
+
 // Keeps the module's memory as the page instantiates it, to be weighed.
 function keepMemory() {
   const instantiate = WebAssembly.instantiate;
@@ -400,5 +549,20 @@ await check('5000 fills pasted into one run all happen, All done. ends it, and t
   same(await pages(), after100, 'the memory\'s pages after 5000 fills, as after 100');
   same(problems, [], 'the page\'s errors');
 });
+
+await check('the screen reader\'s live region announces the prompt once and no typed character twice', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['rooms.txt']);
+  await screenEndsWith(page, POINT_PROMPT);
+  // xterm fills the region a moment after it draws.
+  await page.waitForFunction((prompt) => document.querySelector('#terminal .live-region').textContent.endsWith(prompt),
+    POINT_PROMPT).catch(() => {});
+  const live = await page.$eval('#terminal .live-region', (region) => region.textContent);
+  // Enter cleared it; the typed name is the screen reader's own echo of
+  // the keys, which xterm leaves out; each line of the program's is there
+  // once.
+  same(live, ['', ...(await screen(page)).slice(1)].join('\n'), 'the live region');
+});
+
 
 await finish();
