@@ -8,8 +8,9 @@
 // module's memory the same size throughout; what the screen reader's
 // live region announces; a click or an image that answers only its own
 // prompt, in place of what is half typed; the names of the user's
-// files, shown and used without control characters; and the end of a
-// run. The last line counts the checks.
+// files, shown and used without control characters, and the examples
+// that stay the shipped ones; and the end of a run. The last line counts
+// the checks.
 //
 //   editing_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
 
@@ -564,5 +565,21 @@ await check('the screen reader\'s live region announces the prompt once and no t
   same(live, ['', ...(await screen(page)).slice(1)].join('\n'), 'the live region');
 });
 
+await check('a file of the user\'s named as an example keeps its name, and the example\'s button still loads the '
+  + 'example', async () => {
+  const { page } = await openPage();
+  await page.setInputFiles('#chooser', { name: 'plus.txt', mimeType: 'text/plain', buffer: Buffer.from('1 1\n7\n') });
+  await screenEndsWith(page, POINT_PROMPT);
+  same(await screen(page), [`${FILE_PROMPT}plus.txt`, 'Dimensions: 1 x 1', '  07', POINT_PROMPT], 'the user\'s file');
+  await page.click('#examples button:text-is("plus.txt")');
+  await page.waitForFunction((first) => document.querySelectorAll('#terminal .xterm-rows > div')[1]
+    ?.textContent.startsWith(first), 'Dimensions: 3 x 3');
+  await screenEndsWith(page, POINT_PROMPT);
+  same(await screen(page), [`${FILE_PROMPT}plus.txt`, ...PLUS_LOADED], 'the example');
+  await page.setInputFiles('#chooser', { name: 'plus.txt', mimeType: 'text/plain', buffer: Buffer.from('1 1\n7\n') });
+  await page.waitForFunction((first) => document.querySelectorAll('#terminal .xterm-rows > div')[1]
+    ?.textContent.startsWith(first), 'Dimensions: 1 x 1');
+  await pictureIs(page, { rows: 1, columns: 1, pixels: [7] });
+});
 
 await finish();
