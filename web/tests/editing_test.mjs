@@ -565,6 +565,71 @@ await check('the screen reader\'s live region announces the prompt once and no t
   same(live, ['', ...(await screen(page)).slice(1)].join('\n'), 'the live region');
 });
 
+await check('at the colour prompt for a pixel of no colour of the palette (a blank, -16) every colour is offered',
+  async () => {
+    const { page } = await openPage();
+    await page.setInputFiles('#chooser', { name: 'blank.txt', mimeType: 'text/plain', buffer: Buffer.from('1 2\n1 \n') });
+    await screenEndsWith(page, POINT_PROMPT);
+    await typeLines(page, ['0,1']);
+    await lastRowIs(page, 'Pixel color is -16. Enter the new color:');
+    same(await page.$$eval('#palette button', (buttons) => buttons.map((button) => button.getAttribute('aria-disabled'))),
+      Array(10).fill('false'), 'the colours\' aria-disabled');
+    await clickColour(page, 5);
+    await screenEndsWith(page, POINT_PROMPT);
+    same((await pictureCells(page)).pixels, [1, 5], 'the cells after the fill');
+  });
+
+await check('after an empty answer at the point prompt a cell still answers it', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['plus.txt', '']);
+  await page.waitForTimeout(200);
+  await clickCell(page, 1, 1);
+  await lastRowIs(page, 'Pixel color is 0. Enter the new color:');
+  same((await screen(page)).slice(-3), [POINT_PROMPT, '1,1', 'Pixel color is 0. Enter the new color:'],
+    'the last rows');
+});
+
+await check('a typed point rings its own cell, row first, as the start', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['plus.txt']);
+  await screenEndsWith(page, POINT_PROMPT);
+  const before = await picturePixels(page);
+  // Halfway down each cell's left edge, where its ring is drawn.
+  const edges = (shot) => [[0, 1], [1, 0]].map(([x, y]) => shot.at(1 + y * shot.size, 1 + x * shot.size
+    + Math.floor(shot.size / 2)));
+  await typeLines(page, ['0,1']);
+  await screenEndsWith(page, COLOUR_PROMPT);
+  await page.waitForTimeout(100);
+  const [ringed, other] = edges(await picturePixels(page));
+  const [ringedBefore, otherBefore] = edges(before);
+  truly(ringed !== ringedBefore, `cell 0,1's edge changes: ${ringedBefore} to ${ringed}`);
+  same(other, otherBefore, 'cell 1,0\'s edge');
+});
+
+await check('Right at a row\'s last cell of the grid stays there', async () => {
+  const { page } = await openPage();
+  await typeLines(page, ['plus.txt']);
+  await screenEndsWith(page, POINT_PROMPT);
+  await pictureCells(page);
+  await cell(page, 0, 0).focus();
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press('ArrowRight');
+  }
+  await page.keyboard.press('Enter');
+  const shown = await screenEndsWith(page, COLOUR_PROMPT);
+  same(shown[shown.length - 2], `${POINT_PROMPT}0,2`, 'the point typed');
+});
+
+await check('a chosen file leaves the file dialog empty, so that the same file chosen again is a change',
+  async () => {
+    const { page } = await openPage();
+    await page.setInputFiles('#chooser', { name: 'once.txt', mimeType: 'text/plain', buffer: Buffer.from('1 1\n3\n') });
+    await screenEndsWith(page, POINT_PROMPT);
+    // A browser tells of a choice only when it differs from the dialog's
+    // value; a test's choice is told always.
+    same(await page.$eval('#chooser', (chooser) => chooser.value), '', 'the file dialog\'s value');
+  });
+
 await check('a file of the user\'s named as an example keeps its name, and the example\'s button still loads the '
   + 'example', async () => {
   const { page } = await openPage();
