@@ -10,6 +10,7 @@ import { EXAMPLES, openImages } from './images.js';
 import { COLOURS, textOn } from './palette.js';
 import { openPicture } from './picture.js';
 import { INTERRUPTED, Keyboard, runProgram } from './program.js';
+import { openQueueView } from './queue_view.js';
 import { openReplay } from './replay.js';
 import { openTerminal } from './terminal.js';
 
@@ -92,6 +93,7 @@ const terminal = openTerminal(byId('terminal'), {
   onEnd: () => keyboard?.end(),
   onInterrupt: () => keyboard?.interrupt(),
 });
+let queueView = null;
 const picture = openPicture(byId('picture'), byId('cells'), {
   onPoint: (x, y) => {
     if (prompt === 'point') {
@@ -100,7 +102,10 @@ const picture = openPicture(byId('picture'), byId('cells'), {
     terminal.focus();
   },
 });
-const replay = openReplay(byId('picture'), byId);
+const replay = openReplay(byId('picture'), byId, {
+  onFill: (fill) => queueView.fill(fill),
+});
+queueView = openQueueView(byId, replay);
 
 for (const [value, colour] of COLOURS.entries()) {
   const button = document.createElement('button');
