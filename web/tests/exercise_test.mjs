@@ -176,8 +176,10 @@ for (const [width, scheme] of [[1280, 'light'], [1280, 'dark'], [375, 'light'], 
     const overflow = await page.evaluate(() => document.getElementById('replay').scrollWidth
       - document.getElementById('replay').clientWidth);
     truly(overflow <= 0, `the replay fits the width (${overflow} px over)`);
-    await page.screenshot({ path: beside(`exercise-${width}${scheme === 'dark' ? '-dark' : ''}.png`),
-      fullPage: true });
+    // What the window shows with the exercise at its foot, the picture
+    // above it on a phone.
+    await page.$eval('#exercise', (section) => section.scrollIntoView({ block: 'end' }));
+    await page.screenshot({ path: beside(`exercise-${width}${scheme === 'dark' ? '-dark' : ''}.png`) });
     same(problems, [], 'errors in the page');
   });
 }

@@ -193,7 +193,10 @@ for (const scheme of ['light', 'dark']) {
     // The legend's two names fit the plot's width.
     const { width, rowsWithGreen } = await plotPixels(page);
     truly(rowsWithGreen(PLOT.left, width).some((py) => py > PLOT.bottom + 18), 'the legend\'s green line');
-    await page.screenshot({ path: beside(`queue-375${scheme === 'dark' ? '-dark' : ''}.png`), fullPage: true });
+    // What the window shows with the model's words at its foot, the
+    // picture above them.
+    await page.$eval('#queue-model', (section) => section.scrollIntoView({ block: 'end' }));
+    await page.screenshot({ path: beside(`queue-375${scheme === 'dark' ? '-dark' : ''}.png`) });
     same(problems, [], 'errors in the page');
   });
 }
