@@ -115,19 +115,26 @@ export function queueModelOf(input) {
 // The model's run in slices of some `sliceMs` milliseconds (2000 pops at
 // least), each in a task of its own, so that the page goes on answering
 // while it runs.
+// The result is summed up in a task of its own too. Each of these tasks
+// is measured as quarzel:queue-task, for the page's benchmark
+// (bench/queue_bench.mjs).
 export async function computeQueueModel(input, sliceMs = 8) {
   const model = openQueueModel(input);
-  for (;;) {
+  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+  let done = false;
+  while (!done) {
     const started = performance.now();
-    let done = model.run(2000);
+    done = model.run(2000);
     while (!done && performance.now() - started < sliceMs) {
       done = model.run(2000);
     }
-    if (done) {
-      return model.result();
-    }
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    performance.measure('quarzel:queue-task', { start: started });
+    await nextTask();
   }
+  const started = performance.now();
+  const result = model.result();
+  performance.measure('quarzel:queue-task', { start: started });
+  return result;
 }
 
 // The pixels of the start pixel's region, its four-connected pixels of

@@ -45,18 +45,28 @@ export function openQueueView(byId, replay) {
       }
       words.textContent = 'Working the model out…';
       const { shown, record, figures } = fill;
-      // For the page's benchmark (bench/replay_bench.mjs).
+      // In a task of its own, after the replay's, which has just drawn
+      // the program's fill.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (modelled !== figures) {
+        return;
+      }
+      // For the page's benchmark (bench/queue_bench.mjs).
       performance.mark('quarzel:queue-start');
       const model = await computeQueueModel({
         rows: shown.rows, columns: shown.columns, before: figures.before, x: record.x, y: record.y,
         oldColour: record.oldColour, newColour: record.newColour, bound: STACK_BOUND,
       });
+      // Drawn in a task of its own as well.
+      await new Promise((resolve) => setTimeout(resolve, 0));
       if (modelled !== figures) {
         return;
       }
-      performance.mark('quarzel:queue-ready');
+      const drawing = performance.now();
       replay.showModel(figures, { figures: model, replayer: openQueueReplayer(model) });
       words.innerHTML = inWords(model);
+      performance.measure('quarzel:queue-task', { start: drawing });
+      performance.mark('quarzel:queue-ready');
       ready = true;
       enable();
     },
