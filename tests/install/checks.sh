@@ -29,6 +29,9 @@ trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
 # apart from every other check's, beside which it may run.
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
+# Each make that a check runs is a user's, typed at a shell: none of the
+# flags of a make that runs the check (-j, -k, --output-sync) reaches it.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 version=$(cat VERSION)
 [ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
