@@ -82,17 +82,19 @@ setup:
 # sanitizer build, a bounded run of each fuzz target, the Windows, ARM64,
 # WebAssembly and libc++ programs, the page in a browser, the coverage of
 # the program's lines and branches, and the installed program and its
-# packages. setup comes first, before anything is built. Then three
-# lanes run at once (make -j3): install-check, whose packaging tools use
-# a core or two each; fuzz, which runs for its fixed FUZZ_SECONDS on two;
-# and the other steps one after another (tidy and check configure the
-# same build folder), each of which builds with every core. No two lanes
-# share a build folder. make's --output-sync keeps each step's output
-# together and shows it when the step ends. Every step runs even when
-# one fails (make -k, and the loop), and make test then fails.
-IN_TURN = tidy check asan windows arm64 wasm web libcxx coverage
+# packages. setup comes first, before anything is built. Then the steps
+# that cannot use every core run at once, each beside the others:
+# install-check, whose packaging tools use a core or two each; fuzz,
+# which runs for its fixed FUZZ_SECONDS on two; and web, whose browser
+# tests run one at a time. The other steps, each of which builds with
+# every core, run one after another (tidy and check configure the same
+# build folder). No two of these four share a build folder. make's
+# --output-sync keeps each step's output together and shows it when the
+# step ends. Every step runs even when one fails (make -k, and the
+# loop), and make test then fails.
+IN_TURN = tidy check asan windows arm64 wasm libcxx coverage
 test: setup
-	$(MAKE) -k -j3 --output-sync=target install-check fuzz test-in-turn
+	$(MAKE) -k -j4 --output-sync=target install-check fuzz web test-in-turn
 
 test-in-turn:
 	@status=0; for step in $(IN_TURN); do $(MAKE) $$step || status=1; done; exit $$status
