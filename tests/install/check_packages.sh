@@ -46,14 +46,16 @@ done
 mkdir "$work/npm"
 cp web/package.json web/package-lock.json "$work/npm/"
 (cd "$work/npm" && timeout --foreground 300 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
-# The page's browser suites run at once, each with a log of its own,
-# beside the checks below, and end where their verdict is.
-suites=()
-for suite in web/tests/*_test.mjs; do
-  timeout --foreground 240 node "$suite" "$page" "$(command -v chromium)" "$work/npm/node_modules" \
-    > "$work/page-${suite##*/}.log" 2>&1 &
-  suites+=($!)
-done
+# The page's browser suites, one at a time as the web preset runs them
+# (Chromium is the heaviest process of any test), run beside the checks
+# below and end where their verdict is.
+(status=0
+ for suite in web/tests/*_test.mjs; do
+   timeout --foreground 240 node "$suite" "$page" "$(command -v chromium)" "$work/npm/node_modules" \
+     >> "$work/page.log" 2>&1 || status=$?
+ done
+ exit "$status") &
+suites=$!
 
 unpacked=$work/unpacked
 mkdir -p "$unpacked/deb" "$unpacked/rpm" "$unpacked/tgz" "$unpacked/arm_deb" "$unpacked/arm_tgz" "$unpacked/zip"
@@ -183,8 +185,8 @@ check_session "the WebAssembly module on the example, under Node's WASI" \
   "$wasm" "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/examples/plus.txt" "$PWD/wasi/quarzel-node.mjs"
 # The page's browser suites, started above, end here.
 status=0
-for suite in "${suites[@]}"; do wait "$suite" || status=$?; done
-verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work"/page-*.log
+wait "$suites" || status=$?
+verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work/page.log"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 # A new prefix reports every step it takes; only a failure matters.
 timeout --foreground 300 /usr/lib/wine/wine64 wineboot --init > "$work/wineboot.log" 2>&1 || cat "$work/wineboot.log"
