@@ -48,11 +48,15 @@ cp web/package.json web/package-lock.json "$work/npm/"
 (cd "$work/npm" && timeout --foreground 300 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
 # The page's browser suites, one at a time as the web preset runs them
 # (Chromium is the heaviest process of any test), run beside the checks
-# below and end where their verdict is.
+# below and end where their verdict is. They keep their screenshots
+# beside the page: a copy of it in this check's own folder, so that the
+# release is only read.
+mkdir "$work/page"
+cp "$page" "$work/page/"
 (status=0
  for suite in web/tests/*_test.mjs; do
-   timeout --foreground 240 node "$suite" "$page" "$(command -v chromium)" "$work/npm/node_modules" \
-     >> "$work/page.log" 2>&1 || status=$?
+   timeout --foreground 400 node "$suite" "$work/page/$page_name" "$(command -v chromium)" \
+     "$work/npm/node_modules" >> "$work/page.log" 2>&1 || status=$?
  done
  exit "$status") &
 suites=$!
