@@ -7,7 +7,8 @@
 # README's steps then run as the user nobody, with a HOME and TMPDIR of
 # its own, so that the one release is made whoever builds it, and the
 # source RPM and the RPM that nobody makes record root's files.
-# It builds the release twice (make package, then the README's).
+# It reads the finished release (take_release) and builds it once more,
+# by the README's make package.
 # Every command has a time limit.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,8 +20,9 @@ export npm_config_cache=$work/npm-cache
 
 download=$work/download
 status=0
-timeout --foreground 600 packaging/package.sh "$download" > "$work/package.log" 2>&1 || status=$?
-verdict "make package: the release to download" "$status" cat "$work/package.log"
+take_release || status=$?
+verdict "make package: the release to download" "$status" cat "$release/package.log"
+cp -R "$release/dist" "$download"
 
 steps=$(awk '/^## / { inside = ($0 == "## Installing") } inside && /^```sh$/ { block = 1; next }
              block && /^```$/ { exit } block { print }' README.md | sed "s/VERSION/$version/g")

@@ -36,8 +36,6 @@ repo=$(pwd)
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
-export TMPDIR=$work/tmp
-mkdir "$TMPDIR"
 tarball=quarzel-$version.tar.gz
 tmp_is_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
 show() { cat "$work/log"; }
