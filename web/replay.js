@@ -9,7 +9,7 @@
 
 import { drawDepthPlot, describeDepthPlot } from './depth_plot.js';
 import { COLOURS, cellClass } from './palette.js';
-import { figuresOf, openReplayer } from './record.js';
+import { openReplayer, summingUp } from './record.js';
 
 // Pops a second, for the speed control.
 const SPEEDS = [1, 3, 10, 30, 100, 300, 1000, 3000, 10000];
@@ -107,7 +107,9 @@ export function openReplay(picture, byId) {
     const { figures, replayer, rows, columns, step, record } = current;
     const at = replayer.seek(step);
     placeOverlay();
-    const ratio = window.devicePixelRatio || 1;
+    // As the picture's own canvas: no more than 4096 device pixels across.
+    const ratio = Math.min(window.devicePixelRatio || 1,
+      4096 / Math.max(1, picture.offsetWidth, picture.offsetHeight));
     overlay.width = Math.max(1, Math.round(picture.offsetWidth * ratio));
     overlay.height = Math.max(1, Math.round(picture.offsetHeight * ratio));
     const context = overlay.getContext('2d');
@@ -282,31 +284,50 @@ export function openReplay(picture, byId) {
     return html;
   }
 
-  function prepare(shown, record) {
-    if (record === null) {
-      overlay.getContext('2d').clearRect(0, 0, overlay.width, overlay.height);
-      figuresText.textContent = 'No fill since this image was loaded.';
-      state.textContent = '';
-      plotText.textContent = '';
-      position.max = '0';
-      position.value = '0';
-      plot.getContext('2d').clearRect(0, 0, plot.width, plot.height);
-      enable(false);
-      section.dataset.step = '';
-      return;
-    }
-    const figures = figuresOf(record, shown);
+  // No replay: nothing over the picture, the controls disabled.
+  function prepareNone() {
+    overlay.getContext('2d').clearRect(0, 0, overlay.width, overlay.height);
+    figuresText.textContent = 'No fill since this image was loaded.';
+    state.textContent = '';
+    plotText.textContent = '';
+    position.max = '0';
+    position.value = '0';
+    plot.getContext('2d').clearRect(0, 0, plot.width, plot.height);
+    enable(false);
+    section.dataset.step = '';
+  }
+
+  // The replay of `record` made ready in stages, one a task: the
+  // figures summed up a pass at a time, told in words, the plot drawn,
+  // then the marks; so that no task after a fill holds the page up. A
+  // stage finds the image shown since, and stops.
+  function* preparing(shown, record, onFigures) {
+    const figures = yield* summingUp(record, shown);
+    figuresText.innerHTML = figuresInWords(figures);
+    plotText.textContent = describeDepthPlot(figures);
+    onFigures(figures);
+    yield;
+    drawDepthPlot(plot, figures, figures.popped);
+    yield;
     current = {
       record, figures, replayer: openReplayer(record, figures, shown.columns), rows: shown.rows,
       columns: shown.columns, step: figures.popped, resting: true,
     };
-    figuresText.innerHTML = figuresInWords(figures);
-    plotText.textContent = describeDepthPlot(figures);
     position.max = String(figures.popped);
     enable(true);
     draw(true);
     // For the replay's benchmark (bench/replay_bench.mjs).
     performance.mark('quarzel:replay-ready');
+  }
+
+  function prepare(shown, record, onFigures) {
+    const work = preparing(shown, record, onFigures);
+    const stage = () => {
+      if (shownNow !== null && shownNow.shown === shown && !work.next().done) {
+        setTimeout(stage, 0);
+      }
+    };
+    stage();
   }
 
   let shownNow = null;
@@ -317,13 +338,14 @@ export function openReplay(picture, byId) {
       stop();
       current = null;
       shownNow = null;
-      prepare(null, null);
+      prepareNone();
       figuresText.textContent = 'No fill yet.';
     },
 
     // The image has just been shown: the record of the fill before it,
-    // or null when no fill ran since the last display.
-    show(shown, record) {
+    // or null when no fill ran since the last display; onFigures(figures)
+    // is given the fill's figures once they are summed up.
+    show(shown, record, onFigures = () => {}) {
       stop();
       current = null;
       enable(false);
@@ -332,8 +354,13 @@ export function openReplay(picture, byId) {
       // drawing follow in a task after that frame, so that the record
       // costs the fill's own picture no time.
       requestAnimationFrame(() => setTimeout(() => {
-        if (shownNow !== null && shownNow.shown === shown) {
-          prepare(shown, record);
+        if (shownNow === null || shownNow.shown !== shown) {
+          return;
+        }
+        if (record === null) {
+          prepareNone();
+        } else {
+          prepare(shown, record, onFigures);
         }
       }));
     },
