@@ -1,12 +1,18 @@
 #!/usr/bin/env node
 // The page as it looks, in headless Chromium (harness.mjs says how it
-// is read): its layout on a phone, at 200 % zoom and on a laptop; the
-// dark scheme; nothing of the picture before an image; the contrast of
-// every ink and focus ring, and the palette's swatches; the names a
-// screen reader announces; and no growth of the page across runs.
-// Screenshots at 375 px, at 1280 px and in the dark scheme are kept
-// beside the page, page-375.png, page-1280.png and page-dark.png, for a
-// person to look at. The last line counts the checks.
+// is read): its layout on a phone, at 200 % zoom and on a laptop, where
+// the picture stays at least half in sight while the replay is used and
+// the terminal's prompt rows stay whole in sight; the palette's two rows
+// of five at a phone's width, and its one Tab stop; the dark scheme,
+// where every text, placeholders and disabled controls too, is measured
+// from its computed colours; nothing of the picture before an image; the
+// contrast of every ink and focus ring, and the palette's swatches; the
+// names a screen reader announces; and no growth of the page across
+// runs. Screenshots at 375 px, 320 px, 1280 px, 1366 x 768, 200 % zoom
+// and in the dark scheme are kept beside the page (page-375.png,
+// page-320.png, page-1280.png, page-1366x768.png, page-zoom-200.png and
+// page-dark.png) for a person to look at. The last line counts the
+// checks.
 //
 //   layout_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
 

@@ -3,9 +3,14 @@
 // Chromium (harness.mjs says how): each cell in the palette's colour
 // with its digit in its ink; the marks of a blank, a slash and any other
 // value; the mark of a changed cell, which leaves its new colour legible
-// at every cell size; the focused cell's ring and the keys that move it;
-// and the note beside the picture when a fill ran the stack full. The
-// last line counts the checks.
+// at every cell size, and the digits of a 35 x 35 image; the focused
+// cell's ring and the grid's keys (the arrows, Home, End, Ctrl+Home,
+// Ctrl+End, Page Up, Page Down); the zoom of a 100 x 100 picture on a
+// phone, by its buttons and by a pinch, and its panning; the legend,
+// which lists only the marks drawn; and the note beside the picture when
+// a fill ran the stack full, counted afresh each fill, once a warning,
+// saying the region may be partly unfilled only when pixels were left
+// unreached. The last line counts the checks.
 //
 //   picture_test.mjs PAGE.html CHROMIUM [NODE_MODULES]
 

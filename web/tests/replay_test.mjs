@@ -6,7 +6,11 @@
 // program's own fill for the images of one colour it is known by; that
 // stepping moves the marks on the picture as the record says (read from
 // the marks' canvas, pixel by pixel, and from the live region's words);
-// and that every control is reached by Tab. Screenshots are kept beside
+// that the plot draws what the fill did, read from its pixels (the curve
+// to its scale, the bound's dashed line, a tick at each refusal, the
+// axis's pops) and that its words place the peak and the refusals where
+// the replay finds them; that the unreached pixels are crossed each in
+// its own cell; and that every control is reached by Tab. Screenshots are kept beside
 // the page for a person to look at: replay-10x10.png in the middle of a
 // replay, replay-100x100.png with the unreached pixels crossed, and
 // replay-phone.png at a phone's width (375 pixels).
