@@ -4,19 +4,21 @@
 // inside it, and its style, put into page.html. The same inputs give
 // the same bytes.
 //
-//   build.mjs MODULE.wasm OUT.html NODE_MODULES
+//   build.mjs MODULE.wasm OUT.html NODE_MODULES EXAMPLES NAME...
 //
 // NODE_MODULES is the folder that npm ci filled from package-lock.json
-// (web/CMakeLists.txt does so in the build folder).
+// (web/CMakeLists.txt does so in the build folder). Each NAME is an
+// example image in the folder EXAMPLES, which the page offers under that
+// name, in this order.
 
 import { readFile, rename, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [modulePath, outPath, modulesArgument] = process.argv.slice(2);
-if (modulesArgument === undefined || process.argv.length > 5) {
-  process.stderr.write('usage: build.mjs MODULE.wasm OUT.html NODE_MODULES\n');
+const [modulePath, outPath, modulesArgument, examplesFolder, ...exampleNames] = process.argv.slice(2);
+if (examplesFolder === undefined) {
+  process.stderr.write('usage: build.mjs MODULE.wasm OUT.html NODE_MODULES EXAMPLES NAME...\n');
   process.exit(2);
 }
 const modules = resolve(modulesArgument);
@@ -27,6 +29,29 @@ const theModule = {
   name: 'quarzel-module',
   setup(build) {
     build.onResolve({ filter: /^quarzel:module$/ }, () => ({ path: resolve(modulePath), namespace: 'file' }));
+  },
+};
+
+// 'quarzel:examples' is the Map of the examples' names to their bytes,
+// made from the names given, so that no list of them is kept by hand.
+// Each file is taken as bytes, whatever its name ends with.
+const theExamples = {
+  name: 'quarzel-examples',
+  setup(build) {
+    build.onResolve({ filter: /^quarzel:examples$/ }, () => ({ path: 'examples', namespace: 'quarzel' }));
+    build.onLoad({ filter: /^examples$/, namespace: 'quarzel' }, () => {
+      const imports = exampleNames.map((name, at) => `import example${at} from ${JSON.stringify(`example:${name}`)};`);
+      const entries = exampleNames.map((name, at) => `[${JSON.stringify(name)}, example${at}]`);
+      return { contents: `${imports.join('\n')}\nexport default new Map([${entries.join(', ')}]);\n`, loader: 'js' };
+    });
+    build.onResolve({ filter: /^example:/ }, ({ path }) => ({
+      path: resolve(examplesFolder, path.slice('example:'.length)),
+      namespace: 'quarzel-example',
+    }));
+    build.onLoad({ filter: /.*/, namespace: 'quarzel-example' }, async ({ path }) => ({
+      contents: await readFile(path),
+      loader: 'binary',
+    }));
   },
 };
 
@@ -43,7 +68,7 @@ const bundle = await esbuild.build({
   absWorkingDir: here,
   nodePaths: [modules],
   loader: { '.wasm': 'binary', '.txt': 'binary', '.css': 'text' },
-  plugins: [theModule],
+  plugins: [theModule, theExamples],
   logLevel: 'error',
 });
 const script = bundle.outputFiles[0].text;
@@ -53,6 +78,7 @@ const style = await readFile(join(here, 'page.css'), 'utf8');
 const bundled = [
   ['@xterm/xterm', ['LICENSE']],
   ['@xterm/addon-fit', ['LICENSE']],
+  ['@xterm/addon-unicode-graphemes', ['LICENSE']],
   ['@bjorn3/browser_wasi_shim', ['LICENSE-MIT', 'LICENSE-APACHE']],
 ];
 let notices = `quarzel, LICENSE:\n\n${await readFile(join(here, '..', 'LICENSE'), 'utf8')}`;

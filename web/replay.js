@@ -6,6 +6,9 @@
 // fill never reached) and on the plot of the stack's depth. The step is
 // told in words in a live region: at once when stepping, and at most
 // once a second while playing, so that a screen reader is not flooded.
+// Once the page's queue model of the same fill is given (showModel), the
+// plot draws its depth too, and the replay can replay the model in place
+// of the program's fill (viewModel): its marks, steps and words.
 
 import { drawDepthPlot, describeDepthPlot } from './depth_plot.js';
 import { COLOURS, cellClass } from './palette.js';
@@ -41,7 +44,10 @@ function crossTile(context, size) {
   return pattern;
 }
 
-export function openReplay(picture, byId) {
+// onFill({ shown, record, figures }) is told of each fill once it can be
+// replayed, and onFill(null) when the replay holds none; onStep(step) of
+// each step drawn.
+export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {} } = {}) {
   const overlay = document.createElement('canvas');
   overlay.id = 'replay-marks';
   overlay.setAttribute('aria-hidden', 'true');
@@ -59,7 +65,9 @@ export function openReplay(picture, byId) {
   const plot = byId('depth-plot');
   const plotText = byId('depth-plot-text');
 
-  let current = null; // { record, figures, replayer, rows, columns, step, resting }
+  // { record, figures, replayer, rows, columns, step, resting, model, onModel }: model, once given, is the
+  // queue model's { figures, replayer }; onModel, whether the replay shows it.
+  let current = null;
   let playing = false;
   let frame = 0;
   let carried = 0;
@@ -89,22 +97,27 @@ export function openReplay(picture, byId) {
     }
   }
 
+  // The fill the replay shows: the program's, or the model's.
+  const viewed = () => (current.onModel && current.model !== null ? current.model : current);
+
   function words(at) {
-    const { figures } = current;
+    const { figures } = viewed();
     const pending = at.pending.length / 2;
     const writtenSoFar = at.written.reduce((sum, w) => sum + w, 0);
-    let text = `Pop ${at.step} of ${figures.popped}: `;
+    const where = viewed() === current ? 'on the stack' : 'in the queue';
+    let text = `${viewed() === current ? 'Pop' : 'The queue model, pop'} ${at.step} of ${figures.popped}: `;
     if (at.popped === null) {
       text += 'the start is pushed, nothing popped yet';
     } else {
       text += `popped (${at.popped.x},${at.popped.y}), `;
       text += at.poppedWritten ? 'recoloured' : 'skipped: not of the old colour or outside the image';
     }
-    return `${text}; ${pending} pending on the stack; ${writtenSoFar} of ${figures.changed} pixels written.`;
+    return `${text}; ${pending} pending ${where}; ${writtenSoFar} of ${figures.changed} pixels written.`;
   }
 
   function draw(speak) {
-    const { figures, replayer, rows, columns, step, record } = current;
+    const { rows, columns, step, record } = current;
+    const { figures, replayer } = viewed();
     const at = replayer.seek(step);
     placeOverlay();
     // As the picture's own canvas: no more than 4096 device pixels across.
@@ -173,7 +186,8 @@ export function openReplay(picture, byId) {
       context.strokeRect(left + width / 2, top + width / 2, size - width, size - width);
     }
 
-    drawDepthPlot(plot, figures, step);
+    drawDepthPlot(plot, current.figures, step, current.model?.figures ?? null, viewed() !== current);
+    position.max = String(figures.popped);
     position.value = String(step);
     position.setAttribute('aria-valuetext', `pop ${step} of ${figures.popped}`);
     const text = words(at);
@@ -186,6 +200,7 @@ export function openReplay(picture, byId) {
     section.dataset.pending = String(at.pending.length / 2);
     section.dataset.written = String(at.written.reduce((sum, w) => sum + w, 0));
     section.dataset.popped = at.popped === null ? '' : `${at.popped.x},${at.popped.y}`;
+    onStep(step);
   }
 
   function stop() {
@@ -197,7 +212,7 @@ export function openReplay(picture, byId) {
 
   function goTo(step, speak = true) {
     current.resting = false;
-    current.step = Math.max(0, Math.min(current.figures.popped, step));
+    current.step = Math.max(0, Math.min(viewed().figures.popped, step));
     draw(speak);
   }
 
@@ -212,10 +227,10 @@ export function openReplay(picture, byId) {
     if (whole > 0) {
       goTo(current.step + whole, false);
     }
-    if (current.step >= current.figures.popped) {
+    if (current.step >= viewed().figures.popped) {
       const focused = document.activeElement === pause;
       stop();
-      state.textContent = words(current.replayer.seek(current.step));
+      state.textContent = words(viewed().replayer.seek(current.step));
       if (focused) {
         play.focus();
       }
@@ -228,7 +243,7 @@ export function openReplay(picture, byId) {
     if (current === null) {
       return;
     }
-    if (current.step >= current.figures.popped) {
+    if (current.step >= viewed().figures.popped) {
       goTo(0, false);
     }
     playing = true;
@@ -311,13 +326,14 @@ export function openReplay(picture, byId) {
     yield;
     current = {
       record, figures, replayer: openReplayer(record, figures, shown.columns), rows: shown.rows,
-      columns: shown.columns, step: figures.popped, resting: true,
+      columns: shown.columns, step: figures.popped, resting: true, model: null, onModel: false,
     };
     position.max = String(figures.popped);
     enable(true);
     draw(true);
     // For the replay's benchmark (bench/replay_bench.mjs).
     performance.mark('quarzel:replay-ready');
+    onFill({ shown, record, figures });
   }
 
   function prepare(shown, record, onFigures) {
@@ -333,10 +349,47 @@ export function openReplay(picture, byId) {
   let shownNow = null;
 
   return {
+    // The program's fill the replay holds, or null: its record and
+    // figures, the image's size, and the step the replay stands at.
+    fill() {
+      return current === null ? null : {
+        record: current.record, figures: current.figures, rows: current.rows, columns: current.columns,
+        step: current.step, onModel: viewed() !== current,
+      };
+    },
+
+    goTo(step) {
+      stop();
+      if (current !== null) {
+        goTo(step);
+      }
+    },
+
+    // The queue model of the fill whose figures are `figures`, as
+    // { figures, replayer }: drawn on the plot from now on.
+    showModel(figures, model) {
+      if (current !== null && current.figures === figures) {
+        current.model = model;
+        draw(false);
+      }
+    },
+
+    // Whether the replay shows the model in place of the program's fill,
+    // from the same step, or the last if the model has fewer.
+    viewModel(on) {
+      if (current === null || current.onModel === on) {
+        return;
+      }
+      stop();
+      current.onModel = on;
+      goTo(current.step);
+    },
+
     // A new run: no image, and so no fill to replay.
     clear() {
       stop();
       current = null;
+      onFill(null);
       shownNow = null;
       prepareNone();
       figuresText.textContent = 'No fill yet.';
@@ -348,6 +401,7 @@ export function openReplay(picture, byId) {
     show(shown, record, onFigures = () => {}) {
       stop();
       current = null;
+      onFill(null);
       enable(false);
       shownNow = { shown, record };
       // The picture is painted first: the figures and the replay's first

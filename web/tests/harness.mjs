@@ -109,8 +109,13 @@ export async function start(usage) {
   return {
     // Where screenshots for a person to look at are kept: beside the page.
     beside: (name) => join(dirname(resolve(pagePath)), name),
-    async openPage(options = {}) {
+    // options: the browser context's, and init, a script run in the
+    // page before its own.
+    async openPage({ init, ...options } = {}) {
       const context = await browser.newContext({ viewport: { width: 1600, height: 1100 }, ...options });
+      if (init !== undefined) {
+        await context.addInitScript(init);
+      }
       const page = await context.newPage();
       page.setDefaultTimeout(STEP);
       const problems = [];
@@ -306,4 +311,21 @@ export function clickColour(page, colour, options = {}) {
 export async function typeEndPair(page) {
   await typeLines(page, ['-1,-1']);
   await statusSays(page, ENDED);
+}
+
+// An image of `rows` by `columns` pixels of colour 0, as its file's text.
+export function uniformImage(rows, columns) {
+  return `${rows} ${columns}\n${`${'0'.repeat(columns)}\n`.repeat(rows)}`;
+}
+
+// Pastes the image's text, types the fill from START with COLOUR in the
+// terminal, and resolves once the replay holds the fill.
+export async function pasteAndFill(page, text, start = '0,0', colour = '5') {
+  await page.fill('#pasted', text);
+  await page.click('#use-pasted');
+  await page.waitForFunction(() => document.getElementById('fill-figures').textContent.startsWith('No fill since'));
+  await typeLines(page, [start]);
+  await page.waitForFunction(() => /Enter the new color: /.test(document.querySelector('#terminal').textContent));
+  await typeLines(page, [colour]);
+  await page.waitForFunction(() => (document.getElementById('replay').dataset.step ?? '') !== '');
 }
