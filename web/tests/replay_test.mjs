@@ -253,17 +253,32 @@ const PLOT = { left: 44, right: 8, top: 14, bottom: 20, height: 160 };
 const CURVE = '#332288';
 const BOUND = '#882255';
 const TICK = '#cc3311';
+const FRAME = '#444444';
 
 // How near a pixel is to a colour, from 0 (the same) on.
 const near = (pixel, colour) => [1, 3, 5].reduce((sum, at) => sum
   + Math.abs(parseInt(pixel.slice(at, at + 2), 16) - parseInt(colour.slice(at, at + 2), 16)), 0);
 
 // The rows of the plot's area where the curve's ink is, its highest and
-// lowest, and the columns of the top margin with a refusal's tick.
+// lowest, the columns of the top margin with a refusal's tick, and the
+// plot's bottom, read from its frame (a legend below it may raise it).
 function readPlot({ width, at }) {
+  // The frame's bottom edge: the lowest row mostly in the frame's ink.
+  let bottom = PLOT.height - 1;
+  const framed = (y) => {
+    let count = 0;
+    for (let x = PLOT.left; x < width - PLOT.right; ++x) {
+      count += near(at(x, y), FRAME) < 60 ? 1 : 0;
+    }
+    return count > (width - PLOT.left - PLOT.right) / 2;
+  };
+  while (bottom > PLOT.top && !framed(bottom)) {
+    bottom -= 1;
+  }
+  bottom += 1;
   let highest = Infinity;
   let lowest = -Infinity;
-  for (let y = PLOT.top; y < PLOT.height - PLOT.bottom; ++y) {
+  for (let y = PLOT.top; y < bottom - 1; ++y) {
     for (let x = PLOT.left + 2; x < width - PLOT.right - 2; ++x) {
       if (near(at(x, y), CURVE) < 60) {
         highest = Math.min(highest, y);
@@ -281,7 +296,7 @@ function readPlot({ width, at }) {
   for (let x = PLOT.left; x < width - PLOT.right; ++x) {
     bound += near(at(x, PLOT.top), BOUND) < 60 ? 1 : 0;
   }
-  return { highest, lowest, ticks, bound: bound / (width - PLOT.left - PLOT.right) };
+  return { highest, lowest, ticks, bound: bound / (width - PLOT.left - PLOT.right), bottom };
 }
 
 await check('the plot\'s drawing: the curve to the fill\'s own depth below the bound, the bound\'s dashed line, the '
@@ -289,15 +304,16 @@ await check('the plot\'s drawing: the curve to the fill\'s own depth below the b
   const { page, problems } = await filled(uniform(10, 10));
   const plot = await plotPixels(page);
   const read = readPlot(plot);
-  const inner = PLOT.height - PLOT.top - PLOT.bottom;
+  const inner = read.bottom - PLOT.top;
   // Deepest 238 is drawn to a tenth below the top: the scale is 1.1 times it.
   const top = PLOT.top + inner - inner / 1.1;
   truly(Math.abs(read.highest - top) <= 2, `the curve's highest row ${read.highest}, for ${top.toFixed(1)}`);
-  truly(read.lowest >= PLOT.height - PLOT.bottom - 3, `the curve comes down to 0 (row ${read.lowest})`);
+  // Near its foot the model's curve is drawn over it.
+  truly(read.lowest >= read.bottom - 6, `the curve comes down to 0 (row ${read.lowest} of ${read.bottom})`);
   same(read.ticks, [], 'refusal ticks');
   truly(read.bound > 0.3 && read.bound < 0.9, `the bound's dashed line along the top (${read.bound.toFixed(2)})`);
   // The axis's words, against the same words drawn apart in the same ink and font.
-  const axis = await page.$eval('#depth-plot', (canvas, { left, height, bottom }) => {
+  const axis = await page.$eval('#depth-plot', (canvas, { left, bottom }) => {
     const copy = document.createElement('canvas');
     [copy.width, copy.height] = [canvas.width, canvas.height];
     const pen = copy.getContext('2d');
@@ -306,12 +322,12 @@ await check('the plot\'s drawing: the curve to the fill\'s own depth below the b
     pen.fillStyle = '#111111';
     pen.font = '11px system-ui, sans-serif';
     pen.textBaseline = 'top';
-    const sides = { x: left, y: height - bottom + 4, width: Math.ceil(pen.measureText('pops: 0 to 401').width) + 2,
+    const sides = { x: left, y: bottom + 4, width: Math.ceil(pen.measureText('pops: 0 to 401').width) + 2,
       height: 13 };
     pen.fillText('pops: 0 to 401', sides.x, sides.y);
     const region = (context) => [...context.getImageData(sides.x, sides.y, sides.width, sides.height).data];
     return JSON.stringify(region(canvas.getContext('2d'))) === JSON.stringify(region(pen));
-  }, PLOT);
+  }, { left: PLOT.left, bottom: read.bottom });
   same(axis, true, 'the axis reads pops: 0 to 401');
   same(problems, [], 'errors in the page');
 });
