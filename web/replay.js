@@ -2,19 +2,30 @@
 // Step (one pop), Step back, a speed and a position, which show each step
 // of the program's own fill on a canvas of marks laid over the picture
 // (the cell just popped, the positions pending on the stack, the pixels
-// not yet written in their old colour, and the pixels of the region the
-// fill never reached) and on the plot of the stack's depth. The step is
-// told in words in a live region: at once when stepping, and at most
-// once a second while playing, so that a screen reader is not flooded.
+// not yet written in their old colour and digit, the pixels of the region
+// the fill never reached, the start, and on demand the order of writing)
+// and on the plot of the stack's depth; beside them the work stack as a
+// list (stack_list.js) and the program's fill with the step's line marked
+// (fill_code.js). The keys move the replay from any of its controls but
+// the speed's. The step is told in words (step_words.js) under the
+// controls at every frame, and in a live region at once when stepping
+// but at most once a second while playing, so that a screen reader is
+// not flooded.
 
 import { drawDepthPlot, describeDepthPlot } from './depth_plot.js';
-import { COLOURS, cellClass } from './palette.js';
+import { openFillCode } from './fill_code.js';
+import { COLOURS, cellClass, textOn } from './palette.js';
 import { figuresOf, openReplayer } from './record.js';
+import { openStackList } from './stack_list.js';
+import { costInWords, stepInWords, writesOf } from './step_words.js';
 
 // Pops a second, for the speed control.
 const SPEEDS = [1, 3, 10, 30, 100, 300, 1000, 3000, 10000];
 const DEFAULT_SPEED = 4;
 const SPOKEN_EVERY_MS = 1000;
+// The order of writing as a shade: red, green and blue from the first
+// pixel written, a pale blue, to the last, a deep one.
+const SHADES = [[0xde, 0x08], [0xeb, 0x30], [0xf7, 0x6b]];
 
 function colourOf(value) {
   const kind = cellClass(value);
@@ -49,6 +60,9 @@ export function openReplay(picture, byId) {
   const section = byId('replay');
   const figuresText = byId('fill-figures');
   const state = byId('replay-state');
+  const spoken = byId('replay-spoken');
+  const controls = byId('replay-controls');
+  const orderShown = byId('replay-order');
   const play = byId('replay-play');
   const pause = byId('replay-pause');
   const back = byId('replay-back');
@@ -65,6 +79,10 @@ export function openReplay(picture, byId) {
   let carried = 0;
   let lastTime = 0;
   let lastSpoken = 0;
+  const stackList = openStackList(byId('stack-list'), byId('stack-size'), byId('stack-rest'), {
+    onRing: () => current !== null && draw(false),
+  });
+  const fillCode = openFillCode(byId('fill-code'));
 
   speed.min = '0';
   speed.max = String(SPEEDS.length - 1);
@@ -76,11 +94,13 @@ export function openReplay(picture, byId) {
   }
   showSpeed();
 
+  // Over the picture's cells, inside its border, so that a mark's cell
+  // is the picture's to the pixel.
   function placeOverlay() {
-    overlay.style.left = `${picture.offsetLeft}px`;
-    overlay.style.top = `${picture.offsetTop}px`;
-    overlay.style.width = `${picture.offsetWidth}px`;
-    overlay.style.height = `${picture.offsetHeight}px`;
+    overlay.style.left = `${picture.offsetLeft + picture.clientLeft}px`;
+    overlay.style.top = `${picture.offsetTop + picture.clientTop}px`;
+    overlay.style.width = `${picture.clientWidth}px`;
+    overlay.style.height = `${picture.clientHeight}px`;
   }
 
   function enable(on) {
@@ -89,18 +109,88 @@ export function openReplay(picture, byId) {
     }
   }
 
-  function words(at) {
-    const { figures } = current;
-    const pending = at.pending.length / 2;
-    const writtenSoFar = at.written.reduce((sum, w) => sum + w, 0);
-    let text = `Pop ${at.step} of ${figures.popped}: `;
-    if (at.popped === null) {
-      text += 'the start is pushed, nothing popped yet';
-    } else {
-      text += `popped (${at.popped.x},${at.popped.y}), `;
-      text += at.poppedWritten ? 'recoloured' : 'skipped: not of the old colour or outside the image';
+  // Step back and Step only where they move. The focus on one that stops
+  // goes to Play, which starts again, or to Step.
+  function enableSteps() {
+    const { step, figures } = current;
+    for (const [control, stops, next] of [[back, step <= 0, forward], [forward, step >= figures.popped, play]]) {
+      if (stops && document.activeElement === control) {
+        control.disabled = true;
+        (next.hidden ? pause : next).focus();
+      }
+      control.disabled = stops;
     }
-    return `${text}; ${pending} pending on the stack; ${writtenSoFar} of ${figures.changed} pixels written.`;
+  }
+
+  const words = (at) => stepInWords(current, at);
+
+  // The order of writing, on the pixels written so far: as numbers in a
+  // cell big enough to hold them, else as a shade of one blue, light for
+  // the first and dark for the last, one canvas pixel a cell scaled up.
+  function drawOrder(context, at, size, ratio) {
+    const { record, writes, rows, columns, figures } = current;
+    const { order } = writes;
+    if (size / ratio >= 16) {
+      context.font = `${Math.floor(size * 0.42)}px ui-monospace, monospace`;
+      context.textAlign = 'center';
+      context.textBaseline = 'middle';
+      const cells = new Path2D();
+      for (let i = 0; i < order.length; ++i) {
+        if (at.written[i] === 1) {
+          cells.rect((i % columns) * size, Math.floor(i / columns) * size, size, size);
+        }
+      }
+      context.fillStyle = colourOf(record.newColour);
+      context.fill(cells);
+      context.fillStyle = textOn(record.newColour);
+      for (let i = 0; i < order.length; ++i) {
+        if (at.written[i] === 1) {
+          const text = String(order[i]);
+          const fit = Math.min(1, (size * 0.9) / context.measureText(text).width);
+          const x = (i % columns) * size + size / 2;
+          const y = Math.floor(i / columns) * size + size / 2;
+          context.save();
+          context.translate(x, y);
+          context.scale(fit, fit);
+          context.fillText(text, 0, 0);
+          context.restore();
+        }
+      }
+      return;
+    }
+    const image = new ImageData(Math.max(1, columns), Math.max(1, rows));
+    const shades = new Uint32Array(image.data.buffer);
+    const last = Math.max(1, figures.changed - 1);
+    for (let i = 0; i < order.length; ++i) {
+      if (at.written[i] === 1) {
+        const t = (order[i] - 1) / last;
+        const [red, green, blue] = SHADES.map(([from, to]) => Math.round(from + (to - from) * t));
+        shades[i] = ((255 << 24) | (blue << 16) | (green << 8) | red) >>> 0;
+      }
+    }
+    const base = document.createElement('canvas');
+    base.width = image.width;
+    base.height = image.height;
+    base.getContext('2d').putImageData(image, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(base, 0, 0, columns * size, rows * size);
+  }
+
+  // A ring of ink round the cell at row x, column y: white, and within
+  // it the given ink.
+  function ring(context, x, y, size, width, ink, round = false) {
+    const path = new Path2D();
+    if (round) {
+      path.arc((y + 0.5) * size, (x + 0.5) * size, size / 2 - width / 2, 0, 2 * Math.PI);
+    } else {
+      path.rect(y * size + width / 2, x * size + width / 2, size - width, size - width);
+    }
+    context.lineWidth = width;
+    context.strokeStyle = '#ffffff';
+    context.stroke(path);
+    context.lineWidth = width / 2;
+    context.strokeStyle = ink;
+    context.stroke(path);
   }
 
   function draw(speak) {
@@ -108,8 +198,8 @@ export function openReplay(picture, byId) {
     const at = replayer.seek(step);
     placeOverlay();
     const ratio = window.devicePixelRatio || 1;
-    overlay.width = Math.max(1, Math.round(picture.offsetWidth * ratio));
-    overlay.height = Math.max(1, Math.round(picture.offsetHeight * ratio));
+    overlay.width = Math.max(1, Math.round(picture.clientWidth * ratio));
+    overlay.height = Math.max(1, Math.round(picture.clientHeight * ratio));
     const context = overlay.getContext('2d');
     const size = overlay.width / Math.max(1, columns);
     context.clearRect(0, 0, overlay.width, overlay.height);
@@ -123,6 +213,22 @@ export function openReplay(picture, byId) {
     }
     context.fillStyle = colourOf(record.oldColour);
     context.fill(unwritten);
+    // With their digit, as the picture draws it where a cell holds one.
+    if (size / ratio >= 16 && record.oldColour >= 0 && record.oldColour <= 9) {
+      context.font = `${Math.floor((size / ratio) * 0.55) * ratio}px ui-monospace, monospace`;
+      context.textAlign = 'center';
+      context.textBaseline = 'middle';
+      context.fillStyle = textOn(record.oldColour);
+      for (let i = 0; i < figures.written.length; ++i) {
+        if (figures.written[i] === 1 && at.written[i] === 0) {
+          context.fillText(String(record.oldColour), (i % columns) * size + size / 2,
+            Math.floor(i / columns) * size + size / 2 + ratio);
+        }
+      }
+    }
+    if (orderShown.checked) {
+      drawOrder(context, at, size, ratio);
+    }
 
     // Never reached: a cross in each, as the cells of one path filled with
     // a tile of one cross, which costs far less than thousands of strokes.
@@ -160,24 +266,33 @@ export function openReplay(picture, byId) {
     // replay rests at the end it opens at, where the fill is over: a
     // frame on the last cell popped would read as the fill's start.
     if (!current.resting && at.popped !== null && at.popped.x >= 0 && at.popped.x < rows && at.popped.y >= 0 && at.popped.y < columns) {
-      const left = at.popped.y * size;
-      const top = at.popped.x * size;
-      const width = Math.max(2, size / 5);
-      context.lineWidth = width;
-      context.strokeStyle = '#ffffff';
-      context.strokeRect(left + width / 2, top + width / 2, size - width, size - width);
-      context.lineWidth = width / 2;
-      context.strokeStyle = '#000000';
-      context.strokeRect(left + width / 2, top + width / 2, size - width, size - width);
+      ring(context, at.popped.x, at.popped.y, size, Math.max(2, size / 5), '#000000');
     }
+    // The start, at every step and after the fill, where the picture's
+    // own ring of it is gone once the fill's image is shown: a ring of
+    // one ink as the picture's, on the colour the start has now.
+    if (record.x >= 0 && record.x < rows && record.y >= 0 && record.y < columns) {
+      const width = Math.max(ratio, Math.floor(size / 8));
+      context.lineWidth = width;
+      context.strokeStyle = textOn(at.written[record.x * columns + record.y] === 1 ? record.newColour : record.oldColour);
+      context.strokeRect(record.y * size + width / 2, record.x * size + width / 2, size - width, size - width);
+    }
+    stackList.show(at.pending, rows, columns);
+    const ringed = stackList.ringed();
+    if (ringed !== null) {
+      ring(context, ringed.x, ringed.y, size, Math.max(3, size / 4), '#1a5fb4', true);
+    }
+    fillCode.show(current);
+    enableSteps();
 
     drawDepthPlot(plot, figures, step);
     position.value = String(step);
     position.setAttribute('aria-valuetext', `pop ${step} of ${figures.popped}`);
     const text = words(at);
+    state.textContent = text;
     const now = performance.now();
     if (speak || now - lastSpoken >= SPOKEN_EVERY_MS) {
-      state.textContent = text;
+      spoken.textContent = text;
       lastSpoken = now;
     }
     section.dataset.step = String(step);
@@ -213,7 +328,7 @@ export function openReplay(picture, byId) {
     if (current.step >= current.figures.popped) {
       const focused = document.activeElement === pause;
       stop();
-      state.textContent = words(current.replayer.seek(current.step));
+      spoken.textContent = words(current.replayer.seek(current.step));
       if (focused) {
         play.focus();
       }
@@ -267,13 +382,38 @@ export function openReplay(picture, byId) {
     goTo(Number(position.value));
   });
   speed.addEventListener('input', showSpeed);
+  orderShown.addEventListener('change', () => current !== null && draw(false));
+
+  // The keys of the replay, on any of its controls but the speed's, whose
+  // arrows, Home and End set the speed. Space is taken on its keydown, so
+  // that the button it is pressed on is not clicked on its keyup.
+  controls.addEventListener('keydown', (event) => {
+    if (current === null || event.target === speed || event.altKey || event.ctrlKey || event.metaKey) {
+      return;
+    }
+    const { step, figures } = current;
+    const tenth = Math.max(1, Math.round(figures.popped / 10));
+    // Page Up forward, as on any slider.
+    const targets = {
+      ArrowLeft: step - 1, ArrowRight: step + 1, Home: 0, End: figures.popped, PageUp: step + tenth, PageDown: step - tenth,
+    };
+    if (event.key === ' ') {
+      event.preventDefault();
+      (playing ? pause : play).click();
+    } else if (event.key in targets) {
+      event.preventDefault();
+      stop();
+      goTo(targets[event.key]);
+    }
+  });
   new ResizeObserver(() => current !== null && draw(false)).observe(picture);
 
   function figuresInWords(figures) {
     const span = (name, value) => `<span data-figure="${name}">${value}</span>`;
     let html = `The fill popped ${span('popped', figures.popped)} positions; the stack was at most `;
     html += `${span('deepest', figures.deepest)} deep; ${span('changed', figures.changed)} pixels changed; `;
-    html += `${span('refused', figures.refused)} pushes were refused (the warnings).`;
+    html += `${span('refused', figures.refused)} pushes were refused (the warnings). `;
+    html += `<span id="fill-cost">${costInWords(figures, current.writes)}</span>`;
     if (figures.refused > 0) {
       html += ` The stack ran full: ${span('unreached', figures.unreached.length)} pixels of the start pixel's `;
       html += 'region were left unreached';
@@ -287,6 +427,9 @@ export function openReplay(picture, byId) {
       overlay.getContext('2d').clearRect(0, 0, overlay.width, overlay.height);
       figuresText.textContent = 'No fill since this image was loaded.';
       state.textContent = '';
+      spoken.textContent = '';
+      stackList.show(null, 0, 0);
+      fillCode.show(null);
       plotText.textContent = '';
       position.max = '0';
       position.value = '0';
@@ -299,6 +442,7 @@ export function openReplay(picture, byId) {
     current = {
       record, figures, replayer: openReplayer(record, figures, shown.columns), rows: shown.rows,
       columns: shown.columns, step: figures.popped, resting: true,
+      writes: writesOf(record, figures, shown.rows, shown.columns),
     };
     figuresText.innerHTML = figuresInWords(figures);
     plotText.textContent = describeDepthPlot(figures);

@@ -116,6 +116,7 @@ await check('in the dark scheme the depth plot\'s figures stand out 4.5:1 from w
   await page.waitForFunction(() => document.getElementById('replay').dataset.step === '5');
   // The plot's left margin, where its depths are written: the darkest
   // and the lightest pixel there are the figures' ink and what is behind it.
+  await page.locator('#depth-plot').scrollIntoViewIfNeeded();
   const box = await page.locator('#depth-plot').boundingBox();
   const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: 44, height: box.height } });
   const { data } = await screenshotPixels(page, png);
