@@ -389,16 +389,9 @@ void update_row(int row)
     std::copy_n(text.data(), size, shown.data() + row_start[row]);
 }
 
-}  // namespace
-
-// Load the image from the named file, writing what is wrong with it to
-// the standard error stream. Returns 0 when the image was loaded, with
-// missing rows or columns made good, and LOAD_FAILED when the file
-// cannot be opened or read, has no header line, or gives dimensions
-// that are negative, above the grid's capacity or beyond an int. An
-// empty name names no file and is never opened: some systems' fopen,
-// WASI's among them, would take it for the working folder.
-int init_image(const char *filename)
+// An empty name names no file and is never opened: some systems'
+// fopen, WASI's among them, would take it for the working folder.
+int load_file(const char *filename)
 {
     if (filename[0] == '\0') {
         return LOAD_FAILED;
@@ -411,12 +404,26 @@ int init_image(const char *filename)
     text_reader in{file, NO_MORE_TEXT, false, false, 0, {}, 0, 0};
     const int result = load(in);
     std::fclose(file);
+    return result;
+}
+
+}  // namespace
+
+// What each function does and gives is told in image.h.
+
+int init_image(const char *filename)
+{
+    const int result = load_file(filename);
+    // A refused load may have read its dimensions already; the store
+    // then holds no image rather than one of a size it cannot hold.
+    if (result == LOAD_FAILED) {
+        xmax = 0;
+        ymax = 0;
+    }
     layout_stale = true;
     return result;
 }
 
-// Return the colour at row x, column y, or OUTSIDE when that position is
-// not in the image. This function can't fail.
 int read_pixel(int x, int y)
 {
     if (!inside(x, y)) {
@@ -425,8 +432,6 @@ int read_pixel(int x, int y)
     return screen[x][y];
 }
 
-// Store color at row x, column y and return it; outside the image store
-// nothing and return OUTSIDE. Any int is stored as it is.
 int write_pixel(int x, int y, int color)
 {
     if (!inside(x, y)) {
@@ -437,9 +442,6 @@ int write_pixel(int x, int y, int color)
     return color;
 }
 
-// Write the dimensions and then every row, its index right-aligned in
-// three characters and its pixels without separators, to standard
-// output.
 void display_image()
 {
     if (layout_stale) {
@@ -454,8 +456,6 @@ void display_image()
     std::fwrite(shown.data(), 1, shown_size, stdout);
 }
 
-// Store the number of rows of the image in *p_rows and of columns in
-// *p_columns: 0 and 0 before any load. This function can't fail.
 void image_size(int *p_rows, int *p_columns)
 {
     *p_rows = xmax;

@@ -5,19 +5,21 @@
 // its style, put into page.html. The same inputs give
 // the same bytes.
 //
-//   build.mjs MODULE.wasm OUT.html NODE_MODULES
+//   build.mjs MODULE.wasm OUT.html NODE_MODULES EXAMPLES NAME...
 //
 // NODE_MODULES is the folder that npm ci filled from package-lock.json
-// (web/CMakeLists.txt does so in the build folder).
+// (web/CMakeLists.txt does so in the build folder). Each NAME is an
+// example image in the folder EXAMPLES, which the page offers under that
+// name, in this order.
 
 import { readFile, rename, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [modulePath, outPath, modulesArgument] = process.argv.slice(2);
-if (modulesArgument === undefined || process.argv.length > 5) {
-  process.stderr.write('usage: build.mjs MODULE.wasm OUT.html NODE_MODULES\n');
+const [modulePath, outPath, modulesArgument, examplesFolder, ...exampleNames] = process.argv.slice(2);
+if (examplesFolder === undefined) {
+  process.stderr.write('usage: build.mjs MODULE.wasm OUT.html NODE_MODULES EXAMPLES NAME...\n');
   process.exit(2);
 }
 const modules = resolve(modulesArgument);
@@ -47,7 +49,33 @@ const theFillCode = {
   name: 'quarzel-fill-code',
   setup(build) {
     build.onResolve({ filter: /^quarzel:fill-code$/ }, () => ({ path: 'fill-code', namespace: 'quarzel' }));
-    build.onLoad({ filter: /.*/, namespace: 'quarzel' }, () => ({ contents: JSON.stringify(fillCode), loader: 'json' }));
+    build.onLoad({ filter: /^fill-code$/, namespace: 'quarzel' }, () => ({
+      contents: JSON.stringify(fillCode),
+      loader: 'json',
+    }));
+  },
+};
+
+// 'quarzel:examples' is the Map of the examples' names to their bytes,
+// made from the names given, so that no list of them is kept by hand.
+// Each file is taken as bytes, whatever its name ends with.
+const theExamples = {
+  name: 'quarzel-examples',
+  setup(build) {
+    build.onResolve({ filter: /^quarzel:examples$/ }, () => ({ path: 'examples', namespace: 'quarzel' }));
+    build.onLoad({ filter: /^examples$/, namespace: 'quarzel' }, () => {
+      const imports = exampleNames.map((name, at) => `import example${at} from ${JSON.stringify(`example:${name}`)};`);
+      const entries = exampleNames.map((name, at) => `[${JSON.stringify(name)}, example${at}]`);
+      return { contents: `${imports.join('\n')}\nexport default new Map([${entries.join(', ')}]);\n`, loader: 'js' };
+    });
+    build.onResolve({ filter: /^example:/ }, ({ path }) => ({
+      path: resolve(examplesFolder, path.slice('example:'.length)),
+      namespace: 'quarzel-example',
+    }));
+    build.onLoad({ filter: /.*/, namespace: 'quarzel-example' }, async ({ path }) => ({
+      contents: await readFile(path),
+      loader: 'binary',
+    }));
   },
 };
 
@@ -64,7 +92,7 @@ const bundle = await esbuild.build({
   absWorkingDir: here,
   nodePaths: [modules],
   loader: { '.wasm': 'binary', '.txt': 'binary', '.css': 'text' },
-  plugins: [theModule, theFillCode],
+  plugins: [theModule, theFillCode, theExamples],
   logLevel: 'error',
 });
 const script = bundle.outputFiles[0].text;

@@ -3,17 +3,11 @@
 // chosen or dropped; and text pasted into a box. Each chosen image is
 // put in the folder, and its name handed on to be typed.
 
-import coast from '../examples/coast.txt';
-import plus from '../examples/plus.txt';
-import rooms from '../examples/rooms.txt';
-import sea64 from '../examples/sea64.txt';
+// The examples' names and bytes: those of examples/, as the build found
+// them there (web/build.mjs).
+import examples from 'quarzel:examples';
 
-export const EXAMPLES = new Map([
-  ['plus.txt', plus],
-  ['rooms.txt', rooms],
-  ['coast.txt', coast],
-  ['sea64.txt', sea64],
-]);
+export const EXAMPLES = examples;
 
 // The name typed for a file of the user's system, one name in the
 // program's folder. The program reads one word, so each blank becomes an

@@ -61,14 +61,12 @@ status=0
 [ -z "$looked_for" ] && [ -f "$build/CMakeCache.txt" ] || status=1
 verdict "the program-only build looks for no test tool" "$status" echo "$looked_for"
 
+# The examples are every file of examples/.
 expected_files="bin/quarzel
 share/doc/quarzel/LICENSE
 share/doc/quarzel/NEWS.md
 share/doc/quarzel/README.md
-share/doc/quarzel/examples/coast.txt
-share/doc/quarzel/examples/plus.txt
-share/doc/quarzel/examples/rooms.txt
-share/doc/quarzel/examples/sea64.txt
+$(listed examples | sed 's|^|share/doc/quarzel/examples/|')
 share/man/man1/quarzel.1"
 expect_files "make install puts every file exactly below the DESTDIR and PREFIX with blanks and a \$" \
   "$(listed "$root$prefix")" "$expected_files"

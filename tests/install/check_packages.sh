@@ -56,12 +56,9 @@ tar -xzf "$arm_tgz" -C "$unpacked/arm_tgz"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$unpacked/zip"
 
 # Every package holds these, each in its own conventional place for the
-# licence and the news.
+# licence and the news: the program and every file of examples/.
 common="bin/quarzel
-share/doc/quarzel/examples/coast.txt
-share/doc/quarzel/examples/plus.txt
-share/doc/quarzel/examples/rooms.txt
-share/doc/quarzel/examples/sea64.txt"
+$(listed examples | sed 's|^|share/doc/quarzel/examples/|')"
 expect_files "the .deb holds the files as debhelper lays them out: the licence as its copyright, the news as its upstream changelog, the README and the manual page compressed, its lintian overrides" \
   "$(listed "$unpacked/deb/usr")" \
   "$(printf '%s\n' "$common" share/doc/quarzel/README.md.gz share/doc/quarzel/copyright share/doc/quarzel/changelog.gz \
@@ -80,8 +77,8 @@ expect_files "the ARM64 .tar.gz holds the same files as the x86-64 one" \
   "$(listed "$unpacked/arm_tgz/quarzel-$version-Linux-aarch64")" "$(listed "$unpacked/tgz/quarzel-$version-Linux-$machine")"
 expect_files "the .zip holds the Windows program, its README, the manual as text and the documents, each a .txt" \
   "$(listed "$unpacked/zip/quarzel-$version-windows-x86_64")" \
-  "$(printf '%s\n' quarzel.exe quarzel.txt README.txt NEWS.txt LICENSE.txt examples/coast.txt examples/plus.txt \
-     examples/rooms.txt examples/sea64.txt | sorted)"
+  "$({ printf '%s\n' quarzel.exe quarzel.txt README.txt NEWS.txt LICENSE.txt; listed examples | sed 's|^|examples/|'; } |
+     sorted)"
 
 licence_body=$(sed -n '/^Permission is hereby granted/,$p' LICENSE | tr -s ' \n' '  ')
 check "the .deb's copyright carries the MIT licence" \

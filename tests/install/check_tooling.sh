@@ -134,22 +134,41 @@ for case in "$root|/opt//q" "$root|/opt/./q" "$root|/opt/q/" "$root/back\\slash|
   rm -rf "$root"
 done
 
-# An example renamed in the source after the install: uninstall goes by
-# what the build installs, not by what examples/ holds by then. In the
-# copy of the tree, whose build the next make configures again.
+# An example renamed in the source after the install, and one added:
+# uninstall goes by what the build installs, not by what examples/ holds
+# by then. In the copy of the tree, whose build the next make configures
+# again, and which then installs what examples/ holds, read from there.
 (cd "$copy" && install_to "$root" /opt/q) || { show_log; exit 1; }
 mv "$copy/examples/coast.txt" "$copy/examples/shore.txt"
+cp "$copy/examples/plus.txt" "$copy/examples/Added_example-2.txt"
 status=0
 (cd "$copy" && uninstall_from "$root" /opt/q) || status=$?
-expect "uninstall after an example was renamed in the source removes the installed one and the rest" \
+expect "uninstall after an example was renamed and one added in the source removes the installed ones and the rest" \
   '[ "$status" -eq 0 ] && [ -z "$(files_below "$root")" ] && [ -z "$(find "$root" -path "*/share/doc/quarzel*")" ]' \
   'show_log; files_below "$root"'
 status=0
 (cd "$copy" && timeout --foreground 600 make -s --no-print-directory > /dev/null && install_to "$root" /opt/q) || status=$?
-expect "and the next make and make install install the renamed example alone" \
-  '[ "$status" -eq 0 ] && [ "$(listed "$root/opt/q/share/doc/quarzel/examples")" = "$(printf "plus.txt\nrooms.txt\nsea64.txt\nshore.txt")" ]' \
+expect "and the next make and make install install the examples that examples/ then holds, the renamed and the added" \
+  '[ "$status" -eq 0 ] && [ "$(listed "$root/opt/q/share/doc/quarzel/examples")" = "$(listed "$copy/examples")" ] &&
+   listed "$copy/examples" | grep -qx shore.txt && listed "$copy/examples" | grep -qx Added_example-2.txt &&
+   ! listed "$copy/examples" | grep -qx coast.txt' \
   'show_log; listed "$root/opt/q/share/doc/quarzel/examples"'
-rm -rf "${copy:?}" "$root"
+rm -rf "$root"
+# An example whose name would need quoting somewhere (in a CMake list,
+# a path, a shell) is refused as the build configures, in one line.
+for odd_name in 'semi;colon.txt' 'back\slash.txt' 'a blank.txt' 'line
+end.txt'; do
+  cp "$copy/examples/plus.txt" "$copy/examples/$odd_name"
+  status=0
+  (cd "$copy" && timeout --foreground 600 make -s --no-print-directory) > "$work/log" 2>&1 || status=$?
+  # CMake's message, its one line indented by three blanks.
+  refusal="   An example's name may hold only A-Z, a-z, 0-9, '.', '_' and '-', and examples/ holds ${odd_name//$'\n'/\\n}: rename it"
+  expect "make refuses an example named $(printf %q "$odd_name") in one line that names it" \
+    '[ "$status" -ne 0 ] && grep -qxF -- "$refusal" "$work/log"' \
+    'show_log'
+  rm "$copy/examples/$odd_name"
+done
+rm -rf "${copy:?}"
 
 # A TMPDIR with a backslash, where uninstall's throw-away install would
 # land outside it, as CMake reads the backslash as a slash.
@@ -177,7 +196,7 @@ wait "$one" || status_one=$?
 wait "$two" || status_two=$?
 expect "two installs at once into one DESTDIR both succeed and install every file" \
   '[ "$status_one" -eq 0 ] && [ "$status_two" -eq 0 ] && [ -x "$root/opt/q/bin/quarzel" ] &&
-   [ "$(listed "$root/opt/q" | wc -l)" -eq 9 ]' \
+   [ "$(listed "$root/opt/q" | wc -l)" -eq $((5 + $(listed examples | wc -l))) ]' \
   'cat "$work/one.log" "$work/two.log"; listed "$root/opt/q"'
 status=0
 uninstall_from "$root" /opt/q || status=$?

@@ -340,6 +340,88 @@ TEST(LoaderFileTest, AFileThatCannotBeReadFailsWithTheSystemsReason)
               "Error reading data file: " + std::string(std::strerror(EISDIR)) + "\n");
 }
 
+// Every way a load is refused leaves the store holding no image, even
+// after a full one: a refused header's dimensions are never taken for
+// the image's, which the grid could not hold. Each case is a file's
+// text, or the name of what is not a readable image file.
+struct refused_case {
+    const char *name;
+    std::string file;       // written to a file of its own, unless
+    std::string (*path)();  // this names what to load instead
+};
+
+std::ostream &operator<<(std::ostream &out, const refused_case &c)
+{
+    return out << c.name;
+}
+
+class RefusedLoadTest : public testing::TestWithParam<refused_case> {};
+
+TEST_P(RefusedLoadTest, LeavesAnEmptyImage)
+{
+    const refused_case &c = GetParam();
+    ASSERT_EQ(load_image(uniform_image(MAXROWS, MAXCOLS, '3')).result, 0);
+    shown_image();
+    write_pixel(MAXROWS - 1, MAXCOLS - 1, 4);
+    const int result = c.path == nullptr ? load_image_over(c.file).result : [&] {
+        testing::internal::CaptureStderr();
+        const int loaded = init_image(c.path().c_str());
+        testing::internal::GetCapturedStderr();
+        return loaded;
+    }();
+    EXPECT_EQ(result, LOAD_FAILED);
+    EXPECT_EQ(size_of_image(), std::pair(0, 0));
+    EXPECT_EQ(read_pixel(0, 0), OUTSIDE);
+    // Inside the refused header's 100 x 101, and outside the grid.
+    EXPECT_EQ(write_pixel(MAXROWS - 1, MAXCOLS, 5), OUTSIDE);
+    EXPECT_EQ(write_pixel(0, 0, 5), OUTSIDE);
+    EXPECT_EQ(shown_image(), "Dimensions: 0 x 0\n");
+}
+
+std::string absent_file()
+{
+    return scratch::file("absent.txt");
+}
+
+std::string folder_for_a_file()
+{
+    return scratch::folder();
+}
+
+std::string empty_name()
+{
+    return "";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedLoadTest,
+    testing::Values(
+        refused_case{"FileThatIsNotThere", "", absent_file},
+        refused_case{"FolderThatCannotBeRead", "", folder_for_a_file},
+        refused_case{"EmptyName", "", empty_name},
+        refused_case{"EmptyFile", "", nullptr},
+        refused_case{"EndOfTextBeforeTheHeader", "\x1a" "2 2\n12\n34\n", nullptr},
+        refused_case{"NegativeRows", "-1 5\n", nullptr},
+        refused_case{"NegativeColumns", "4 -3\n1\n", nullptr},
+        refused_case{"TooManyRows", "101 5\n", nullptr},
+        refused_case{"TooManyColumns", "100 101\n", nullptr},
+        refused_case{"RowsTooLargeForAnInt", "99999999999 5\n", nullptr},
+        refused_case{"ColumnsTooLargeForAnInt", "5 99999999999\n", nullptr}),
+    [](const testing::TestParamInfo<refused_case> &info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(RefusedLoadTest, TheNextLoadStartsFromTheEmptyImage)
+{
+    ASSERT_EQ(load_image("2 3\n123\n456\n").result, 0);
+    ASSERT_EQ(load_image_over("100 101\n").result, LOAD_FAILED);
+    // A header without numbers keeps the dimensions it finds: none.
+    const load_outcome outcome = load_image_over("x\n12\n");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(shown_image(), "Dimensions: 0 x 0\n");
+}
+
 class PixelTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(load_image("3 4\n0012\n0102\n2200\n").result, 0); }
@@ -410,6 +492,23 @@ TEST(DisplayTest, ANewImageReplacesTheRowsShownBefore)
     EXPECT_EQ(shown_image(), "Dimensions: 2 x 2\n  012\n  134\n");
     ASSERT_EQ(load_image("2 3\n567\n890\n").result, 0);
     EXPECT_EQ(shown_image(), "Dimensions: 2 x 3\n  0567\n  1890\n");
+}
+
+// After a smaller image, a display shows its rows alone, even where an
+// earlier, larger image's later rows were changed after its last display.
+TEST(DisplayTest, ASmallerImageShowsOnlyItsOwnRows)
+{
+    ASSERT_EQ(load_image(uniform_image(4, 3, '7')).result, 0);
+    EXPECT_EQ(shown_image(), "Dimensions: 4 x 3\n  0777\n  1777\n  2777\n  3777\n");
+    for (int x = 0; x < 4; ++x) {
+        write_pixel(x, 0, 10);
+    }
+    ASSERT_EQ(load_image_over("2 3\n123\n456\n").result, 0);
+    const std::string second = "Dimensions: 2 x 3\n  0123\n  1456\n";
+    EXPECT_EQ(shown_image(), second);
+    EXPECT_EQ(shown_image(), second);
+    write_pixel(1, 1, 9);
+    EXPECT_EQ(shown_image(), "Dimensions: 2 x 3\n  0123\n  1496\n");
 }
 
 // The longest text a display can hold: every pixel of a full image at

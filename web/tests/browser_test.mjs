@@ -15,7 +15,7 @@
 // after a fill is kept beside the page, page-after-fill.png, for a
 // person to look at.
 
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   COLOUR_PROMPT, ENDED, FILE_PROMPT, POINT_PROMPT, answersOf, caseFile, cell, clickCell, clickColour, dialogueIs,
@@ -47,6 +47,29 @@ await check('a session on plus.txt by clicks shows the dialogue of typical_reque
   await page.screenshot({ path: beside('page-after-fill.png') });
   await typeEndPair(page);
   await dialogueIs(page, transcript(stdout, answersOf('typical_request')));
+  same(problems, [], 'the page\'s errors');
+});
+
+// The build names the examples from examples/ itself: an added file is
+// offered too, under its own name, and loads as that file.
+await check('the page offers each file of examples/, in the order of their names, and each loads that file', async () => {
+  const names = readdirSync(join(root, 'examples')).sort();
+  const { page, problems } = await openPage();
+  same(await page.locator('#examples button').allTextContents(), names, 'the examples\' buttons');
+  for (const name of names) {
+    const opened = await openPage();
+    await opened.page.click(`#examples button:text-is("${name}")`);
+    await screenEndsWith(opened.page, POINT_PROMPT);
+    // The file's pixels as the loader reads them, each character's code
+    // less that of '0', a short row made up with 0.
+    const [header, ...lines] = readFileSync(join(root, 'examples', name), 'latin1').split(/\r?\n/);
+    const [rowCount, columnCount] = header.trim().split(/\s+/).map(Number);
+    const pixels = lines.slice(0, rowCount).flatMap((line) => Array.from({ length: columnCount },
+      (_, at) => (at < line.length ? line.charCodeAt(at) - 48 : 0)));
+    same(await pictureCells(opened.page), { rows: rowCount, columns: columnCount, pixels },
+      `the picture after a click on ${name}`);
+    problems.push(...opened.problems);
+  }
   same(problems, [], 'the page\'s errors');
 });
 
