@@ -80,7 +80,9 @@ export function openReplay(picture, byId) {
   let lastTime = 0;
   let lastSpoken = 0;
   const stackList = openStackList(byId('stack-list'), byId('stack-size'), byId('stack-rest'), {
-    onRing: () => current !== null && draw(false),
+    // Not while drawing: the list it draws may move its focus, and the
+    // drawing under way rings the entry focused then.
+    onRing: () => current !== null && !drawing && draw(false),
   });
   const fillCode = openFillCode(byId('fill-code'));
 
@@ -193,7 +195,14 @@ export function openReplay(picture, byId) {
     context.stroke(path);
   }
 
+  let drawing = false;
   function draw(speak) {
+    drawing = true;
+    drawMarks(speak);
+    drawing = false;
+  }
+
+  function drawMarks(speak) {
     const { figures, replayer, rows, columns, step, record } = current;
     const at = replayer.seek(step);
     placeOverlay();

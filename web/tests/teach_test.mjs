@@ -199,6 +199,19 @@ await check('the code is the program\'s fill, and its marked line follows the st
   same(problems, [], 'errors in the page');
 });
 
+await check('from a slash, a pop outside the image passes the colour test and is skipped at the write', async () => {
+  // Outside, read_pixel answers -1, a slash's value.
+  const { page, problems } = await filled('1 2\n//\n');
+  await goTo(page, 2);
+  await markedIs(page, 'write', ['pop', 'test', 'write'], 'at a pop outside');
+  const words = await page.textContent('#replay-state');
+  truly(words.startsWith('Pop 2 of 9: popped (1,0), skipped: outside the image'), `the words: ${words}`);
+  // Pop 8 is of (0,0), recoloured: no longer -1, it fails the test.
+  await goTo(page, 8);
+  await markedIs(page, 'test', ['pop', 'test'], 'at a pop of a pixel recoloured');
+  same(problems, [], 'errors in the page');
+});
+
 await check('at a 64 x 64 fill\'s first refused push the marked line is the refusal', async () => {
   const { steps } = model(parse(uniform(64, 64)), 0, 0, 5);
   const first = steps.findIndex((step) => step.refused !== null);
