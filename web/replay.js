@@ -129,13 +129,13 @@ export function openReplay(picture, byId) {
   // The order of writing, on the pixels written so far: as numbers in a
   // cell big enough to hold them, else as a shade of one blue, light for
   // the first and dark for the last, one canvas pixel a cell scaled up.
+  // The numbers go on a cell of the new colour without its digit, and
+  // are written last (orderNumbers), over the marks, each in a rim of the
+  // cell's colour, so that a pending position's dot leaves them legible.
   function drawOrder(context, at, size, ratio) {
     const { record, writes, rows, columns, figures } = current;
     const { order } = writes;
     if (size / ratio >= 16) {
-      context.font = `${Math.floor(size * 0.42)}px ui-monospace, monospace`;
-      context.textAlign = 'center';
-      context.textBaseline = 'middle';
       const cells = new Path2D();
       for (let i = 0; i < order.length; ++i) {
         if (at.written[i] === 1) {
@@ -144,20 +144,6 @@ export function openReplay(picture, byId) {
       }
       context.fillStyle = colourOf(record.newColour);
       context.fill(cells);
-      context.fillStyle = textOn(record.newColour);
-      for (let i = 0; i < order.length; ++i) {
-        if (at.written[i] === 1) {
-          const text = String(order[i]);
-          const fit = Math.min(1, (size * 0.9) / context.measureText(text).width);
-          const x = (i % columns) * size + size / 2;
-          const y = Math.floor(i / columns) * size + size / 2;
-          context.save();
-          context.translate(x, y);
-          context.scale(fit, fit);
-          context.fillText(text, 0, 0);
-          context.restore();
-        }
-      }
       return;
     }
     const image = new ImageData(Math.max(1, columns), Math.max(1, rows));
@@ -176,6 +162,33 @@ export function openReplay(picture, byId) {
     base.getContext('2d').putImageData(image, 0, 0);
     context.imageSmoothingEnabled = false;
     context.drawImage(base, 0, 0, columns * size, rows * size);
+  }
+
+  function orderNumbers(context, at, size, ratio) {
+    const { record, writes, columns } = current;
+    const { order } = writes;
+    if (size / ratio < 16) {
+      return;
+    }
+    context.font = `bold ${Math.floor(size * 0.5)}px ui-monospace, monospace`;
+    context.textAlign = 'center';
+    context.textBaseline = 'middle';
+    context.lineJoin = 'round';
+    context.lineWidth = Math.max(2, size * 0.14);
+    context.strokeStyle = colourOf(record.newColour);
+    context.fillStyle = textOn(record.newColour);
+    for (let i = 0; i < order.length; ++i) {
+      if (at.written[i] === 1) {
+        const text = String(order[i]);
+        const fit = Math.min(1, (size * 0.86) / context.measureText(text).width);
+        context.save();
+        context.translate((i % columns) * size + size / 2, Math.floor(i / columns) * size + size / 2);
+        context.scale(fit, fit);
+        context.strokeText(text, 0, 0);
+        context.fillText(text, 0, 0);
+        context.restore();
+      }
+    }
   }
 
   // A ring of ink round the cell at row x, column y: white, and within
@@ -285,6 +298,9 @@ export function openReplay(picture, byId) {
       context.lineWidth = width;
       context.strokeStyle = textOn(at.written[record.x * columns + record.y] === 1 ? record.newColour : record.oldColour);
       context.strokeRect(record.y * size + width / 2, record.x * size + width / 2, size - width, size - width);
+    }
+    if (orderShown.checked) {
+      orderNumbers(context, at, size, ratio);
     }
     stackList.show(at.pending, rows, columns);
     const ringed = stackList.ringed();
