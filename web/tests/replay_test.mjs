@@ -5,8 +5,9 @@
 // keyed. Checks that the fill's figures in words are those of the
 // program's own fill for the images of one colour it is known by; that
 // stepping moves the marks on the picture as the record says (read from
-// the marks' canvas, pixel by pixel, and from the live region's words);
-// and that every control is reached by Tab. Screenshots are kept beside
+// the marks' canvas, pixel by pixel, and from the step's words); and
+// that every control is reached by Tab, the live region speaking the
+// end. teach_test.mjs checks what the replay teaches. Screenshots are kept beside
 // the page for a person to look at: replay-10x10.png in the middle of a
 // replay, replay-100x100.png with the unreached pixels crossed, and
 // replay-phone.png at a phone's width (375 pixels).
