@@ -140,6 +140,7 @@ bench: build
 	  --wasm build/wasm/quarzel.wasm
 	node bench/page_bench.mjs build/web/quarzel.html "$$(command -v chromium)" build/web/web/npm/node_modules
 	node bench/replay_bench.mjs build/web/quarzel.html "$$(command -v chromium)" build/web/web/npm/node_modules
+	node bench/queue_bench.mjs build/web/quarzel.html "$$(command -v chromium)" build/web/web/npm/node_modules
 
 # The linters, every warning an error: clang-tidy over the program's
 # sources (.clang-tidy), clang-format's layout (.clang-format) over every

@@ -4,31 +4,44 @@
 // cursor; and the same in words, for those who cannot see it. A fill that
 // stays far below the bound is plotted to its own depth, so that its
 // course shows, with the bound's line at the top marked as beyond it.
+// A model's depth (queue_model.js's) may be drawn beside the stack's, in
+// a colour of its own that a legend under the plot names, over the same
+// axis of pops.
 
 import { STACK_BOUND } from './record.js';
 
 const HEIGHT = 160;
 const MARGIN = { left: 44, right: 8, top: 14, bottom: 20 };
+// Under the plot, the legend's row when there is a model.
+const LEGEND = 14;
+export const STACK_INK = '#332288';
+export const MODEL_INK = '#117733';
 
 // The plot without its cursor, drawn once for each fill and width.
-let drawn = { figures: null, width: 0, ratio: 0, image: null };
+let drawn = { figures: null, model: null, width: 0, ratio: 0, image: null };
+
+// The steps the axis of pops spans, and the bottom of the plot.
+const stepsOf = (figures, model) => Math.max(1, figures.depth.length - 1, model === null ? 0 : model.depth.length - 1);
+const bottomOf = (model) => HEIGHT - MARGIN.bottom - (model === null ? 0 : LEGEND);
 
 // Draws the plot of `figures` on the canvas at `step`, as wide as the
 // canvas is laid out: the plot itself from the copy drawn for this fill,
 // and the cursor anew, so that a step costs little more than a copy.
-export function drawDepthPlot(canvas, figures, step) {
+// With `model`, the model's depth too; the cursor's step is the model's
+// when `onModel`.
+export function drawDepthPlot(canvas, figures, step, model = null, onModel = false) {
   const width = Math.max(200, Math.floor(canvas.clientWidth || 320));
   const ratio = window.devicePixelRatio || 1;
   if (canvas.width !== width * ratio || canvas.height !== HEIGHT * ratio) {
     canvas.width = width * ratio;
     canvas.height = HEIGHT * ratio;
   }
-  if (drawn.figures !== figures || drawn.width !== width || drawn.ratio !== ratio) {
+  if (drawn.figures !== figures || drawn.model !== model || drawn.width !== width || drawn.ratio !== ratio) {
     const image = document.createElement('canvas');
     image.width = width * ratio;
     image.height = HEIGHT * ratio;
-    drawPlot(image.getContext('2d'), figures, width, ratio);
-    drawn = { figures, width, ratio, image };
+    drawPlot(image.getContext('2d'), figures, model, width, ratio);
+    drawn = { figures, model, width, ratio, image };
   }
   const context = canvas.getContext('2d');
   context.setTransform(1, 0, 0, 1, 0, 0);
@@ -36,23 +49,55 @@ export function drawDepthPlot(canvas, figures, step) {
   context.drawImage(drawn.image, 0, 0);
   context.setTransform(ratio, 0, 0, ratio, 0, 0);
   const plotWidth = width - MARGIN.left - MARGIN.right;
-  const steps = Math.max(1, figures.depth.length - 1);
-  const x = MARGIN.left + (step / steps) * plotWidth;
+  const steps = stepsOf(figures, model);
+  const x = MARGIN.left + (Math.min(step, (onModel ? model : figures).depth.length - 1) / steps) * plotWidth;
   context.strokeStyle = '#000000';
   context.lineWidth = 2;
   context.beginPath();
   context.moveTo(x, MARGIN.top);
-  context.lineTo(x, HEIGHT - MARGIN.bottom);
+  context.lineTo(x, bottomOf(model));
   context.stroke();
 }
 
-function drawPlot(context, figures, width, ratio) {
+// The depth: per column of the plot, from the least to the most of the
+// steps it covers, so that forty thousand steps draw as a few hundred
+// lines and no peak is lost.
+function drawDepth(context, depth, steps, plotWidth, yOf) {
+  context.beginPath();
+  const columns = Math.max(1, Math.floor(plotWidth));
+  const last = depth.length - 1;
+  for (let column = 0; column <= columns; ++column) {
+    const first = Math.floor((column / (columns + 1)) * (steps + 1));
+    const end = Math.max(first, Math.floor(((column + 1) / (columns + 1)) * (steps + 1)) - 1);
+    let least = Infinity;
+    let most = -Infinity;
+    for (let s = first; s <= Math.min(end, last); ++s) {
+      least = Math.min(least, depth[s]);
+      most = Math.max(most, depth[s]);
+    }
+    if (least === Infinity) {
+      continue;
+    }
+    const x = MARGIN.left + (column / columns) * plotWidth;
+    if (column === 0) {
+      context.moveTo(x, yOf(most));
+    } else {
+      context.lineTo(x, yOf(most));
+    }
+    context.lineTo(x, yOf(least));
+  }
+  context.stroke();
+}
+
+function drawPlot(context, figures, model, width, ratio) {
   context.setTransform(ratio, 0, 0, ratio, 0, 0);
   const plotWidth = width - MARGIN.left - MARGIN.right;
-  const plotHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
-  const steps = Math.max(1, figures.depth.length - 1);
+  const bottom = bottomOf(model);
+  const plotHeight = bottom - MARGIN.top;
+  const steps = stepsOf(figures, model);
   const xOf = (s) => MARGIN.left + (s / steps) * plotWidth;
-  const scale = figures.deepest * 2 < STACK_BOUND ? Math.max(1, figures.deepest) * 1.1 : STACK_BOUND;
+  const deepest = Math.max(figures.deepest, model === null ? 0 : model.deepest);
+  const scale = deepest * 2 < STACK_BOUND ? Math.max(1, deepest) * 1.1 : STACK_BOUND;
   const yOf = (d) => MARGIN.top + plotHeight - (Math.min(d, scale) / scale) * plotHeight;
 
   // The whole canvas, margins too, on white: its figures are drawn in a
@@ -70,7 +115,7 @@ function drawPlot(context, figures, width, ratio) {
   if (scale === STACK_BOUND) {
     context.fillText(String(STACK_BOUND), MARGIN.left - 4, yOf(STACK_BOUND));
   } else {
-    context.fillText(String(figures.deepest), MARGIN.left - 4, yOf(figures.deepest));
+    context.fillText(String(deepest), MARGIN.left - 4, yOf(deepest));
     context.textAlign = 'left';
     context.fillText(`the bound, ${STACK_BOUND}, is far above`, MARGIN.left + 4, MARGIN.top + 10);
     context.textAlign = 'right';
@@ -78,7 +123,24 @@ function drawPlot(context, figures, width, ratio) {
   context.fillText('0', MARGIN.left - 4, yOf(0));
   context.textAlign = 'left';
   context.textBaseline = 'top';
-  context.fillText(`pops: 0 to ${figures.popped}`, MARGIN.left, HEIGHT - MARGIN.bottom + 4);
+  const pops = Math.max(figures.popped, model === null ? 0 : model.popped);
+  context.fillText(`pops: 0 to ${pops}`, MARGIN.left, bottom + 4);
+  if (model !== null) {
+    // The legend: a stroke of each ink and its name.
+    const row = bottom + 4 + LEGEND + 7;
+    let at = MARGIN.left;
+    context.textBaseline = 'middle';
+    for (const [ink, name] of [[STACK_INK, 'the program\'s stack'], [MODEL_INK, 'the queue model']]) {
+      context.strokeStyle = ink;
+      context.lineWidth = 3;
+      context.beginPath();
+      context.moveTo(at, row);
+      context.lineTo(at + 16, row);
+      context.stroke();
+      context.fillText(name, at + 20, row);
+      at += 20 + context.measureText(name).width + 14;
+    }
+  }
 
   // The bound, dashed.
   context.save();
@@ -90,34 +152,14 @@ function drawPlot(context, figures, width, ratio) {
   context.stroke();
   context.restore();
 
-  // The depth: per column of the plot, from the least to the most of
-  // the steps it covers, so that forty thousand steps draw as a few
-  // hundred lines and no peak is lost.
-  context.strokeStyle = '#332288';
+  context.strokeStyle = STACK_INK;
   context.lineWidth = 1.5;
-  context.beginPath();
-  const columns = Math.max(1, Math.floor(plotWidth));
-  for (let column = 0; column <= columns; ++column) {
-    const first = Math.floor((column / (columns + 1)) * (steps + 1));
-    const last = Math.max(first, Math.floor(((column + 1) / (columns + 1)) * (steps + 1)) - 1);
-    let least = Infinity;
-    let most = -Infinity;
-    for (let s = first; s <= Math.min(last, steps); ++s) {
-      least = Math.min(least, figures.depth[s]);
-      most = Math.max(most, figures.depth[s]);
-    }
-    if (least === Infinity) {
-      continue;
-    }
-    const x = MARGIN.left + (column / columns) * plotWidth;
-    if (column === 0) {
-      context.moveTo(x, yOf(most));
-    } else {
-      context.lineTo(x, yOf(most));
-    }
-    context.lineTo(x, yOf(least));
+  drawDepth(context, figures.depth, steps, plotWidth, yOf);
+  if (model !== null) {
+    context.strokeStyle = MODEL_INK;
+    context.lineWidth = 2;
+    drawDepth(context, model.depth, steps, plotWidth, yOf);
   }
-  context.stroke();
 
   // A tick above the bound for each refused push.
   context.strokeStyle = '#cc3311';

@@ -1,15 +1,18 @@
 // The page: the program's runs in the terminal, the picture of its
 // image, the palette and the choice of images, joined. A click answers
 // only the prompt it belongs to: a cell the point prompt, a colour the
-// colour prompt, an image the file name prompt.
+// colour prompt, an image the file name prompt; while the exercise of
+// predicting the next pop is on, a cell answers the exercise alone.
 
 import { File } from '@bjorn3/browser_wasi_shim';
 import terminalStyle from '@xterm/xterm/css/xterm.css';
 import moduleBytes from 'quarzel:module';
 import { EXAMPLES, openImages } from './images.js';
+import { openExercise } from './exercise.js';
 import { COLOURS, textOn } from './palette.js';
 import { openPicture } from './picture.js';
 import { INTERRUPTED, Keyboard, runProgram } from './program.js';
+import { openQueueView } from './queue_view.js';
 import { openReplay } from './replay.js';
 import { openTerminal } from './terminal.js';
 
@@ -92,15 +95,29 @@ const terminal = openTerminal(byId('terminal'), {
   onEnd: () => keyboard?.end(),
   onInterrupt: () => keyboard?.interrupt(),
 });
+let exercise = null;
+let queueView = null;
 const picture = openPicture(byId('picture'), byId('cells'), {
   onPoint: (x, y) => {
+    if (exercise.takesClicks()) {
+      exercise.answer(x, y);
+      return;
+    }
     if (prompt === 'point') {
       terminal.answer(`${x},${y}`);
     }
     terminal.focus();
   },
 });
-const replay = openReplay(byId('picture'), byId);
+const replay = openReplay(byId('picture'), byId, {
+  onFill: (fill) => {
+    exercise.fill(fill);
+    queueView.fill(fill);
+  },
+  onStep: (step) => exercise.step(step),
+});
+queueView = openQueueView(byId, replay);
+exercise = openExercise(byId, byId('picture'), replay, { onActive: (on) => queueView.lock(on) });
 
 for (const [value, colour] of COLOURS.entries()) {
   const button = document.createElement('button');

@@ -11,6 +11,9 @@
 // controls at every frame, and in a live region at once when stepping
 // but at most once a second while playing, so that a screen reader is
 // not flooded.
+// Once the page's queue model of the same fill is given (showModel), the
+// plot draws its depth too, and the replay can replay the model in place
+// of the program's fill (viewModel): its marks, steps and words.
 
 import { drawDepthPlot, describeDepthPlot } from './depth_plot.js';
 import { openFillCode } from './fill_code.js';
@@ -52,7 +55,10 @@ function crossTile(context, size) {
   return pattern;
 }
 
-export function openReplay(picture, byId) {
+// onFill({ shown, record, figures }) is told of each fill once it can be
+// replayed, and onFill(null) when the replay holds none; onStep(step) of
+// each step drawn.
+export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {} } = {}) {
   const overlay = document.createElement('canvas');
   overlay.id = 'replay-marks';
   overlay.setAttribute('aria-hidden', 'true');
@@ -73,7 +79,9 @@ export function openReplay(picture, byId) {
   const plot = byId('depth-plot');
   const plotText = byId('depth-plot-text');
 
-  let current = null; // { record, figures, replayer, rows, columns, step, resting }
+  // { record, figures, replayer, rows, columns, step, resting, writes, model, onModel }: model, once given,
+  // is the queue model's { figures, replayer }; onModel, whether the replay shows it.
+  let current = null;
   let playing = false;
   let frame = 0;
   let carried = 0;
@@ -114,7 +122,8 @@ export function openReplay(picture, byId) {
   // Step back and Step only where they move. The focus on one that stops
   // goes to Play, which starts again, or to Step.
   function enableSteps() {
-    const { step, figures } = current;
+    const { step } = current;
+    const { figures } = viewed();
     for (const [control, stops, next] of [[back, step <= 0, forward], [forward, step >= figures.popped, play]]) {
       if (stops && document.activeElement === control) {
         control.disabled = true;
@@ -124,7 +133,24 @@ export function openReplay(picture, byId) {
     }
   }
 
-  const words = (at) => stepInWords(current, at);
+  // The fill the replay shows: the program's, or the model's.
+  const viewed = () => (current.onModel && current.model !== null ? current.model : current);
+
+  function modelWords(at) {
+    const { figures } = current.model;
+    const pending = at.pending.length / 2;
+    const writtenSoFar = at.written.reduce((sum, w) => sum + w, 0);
+    let text = `The queue model, pop ${at.step} of ${figures.popped}: `;
+    if (at.popped === null) {
+      text += 'the start is pushed, nothing popped yet';
+    } else {
+      text += `popped (${at.popped.x},${at.popped.y}), `;
+      text += at.poppedWritten ? 'recoloured' : 'skipped: not of the old colour or outside the image';
+    }
+    return `${text}; ${pending} pending in the queue; ${writtenSoFar} of ${figures.changed} pixels written.`;
+  }
+
+  const words = (at) => (viewed() === current ? stepInWords(current, at) : modelWords(at));
 
   // The order of writing, on the pixels written so far: as numbers in a
   // cell big enough to hold them, else as a shade of one blue, light for
@@ -216,7 +242,8 @@ export function openReplay(picture, byId) {
   }
 
   function drawMarks(speak) {
-    const { figures, replayer, rows, columns, step, record } = current;
+    const { rows, columns, step, record } = current;
+    const { figures, replayer } = viewed();
     const at = replayer.seek(step);
     placeOverlay();
     const ratio = window.devicePixelRatio || 1;
@@ -310,7 +337,8 @@ export function openReplay(picture, byId) {
     fillCode.show(current);
     enableSteps();
 
-    drawDepthPlot(plot, figures, step);
+    drawDepthPlot(plot, current.figures, step, current.model?.figures ?? null, viewed() !== current);
+    position.max = String(figures.popped);
     position.value = String(step);
     position.setAttribute('aria-valuetext', `pop ${step} of ${figures.popped}`);
     const text = words(at);
@@ -324,6 +352,7 @@ export function openReplay(picture, byId) {
     section.dataset.pending = String(at.pending.length / 2);
     section.dataset.written = String(at.written.reduce((sum, w) => sum + w, 0));
     section.dataset.popped = at.popped === null ? '' : `${at.popped.x},${at.popped.y}`;
+    onStep(step);
   }
 
   function stop() {
@@ -335,7 +364,7 @@ export function openReplay(picture, byId) {
 
   function goTo(step, speak = true) {
     current.resting = false;
-    current.step = Math.max(0, Math.min(current.figures.popped, step));
+    current.step = Math.max(0, Math.min(viewed().figures.popped, step));
     draw(speak);
   }
 
@@ -350,10 +379,10 @@ export function openReplay(picture, byId) {
     if (whole > 0) {
       goTo(current.step + whole, false);
     }
-    if (current.step >= current.figures.popped) {
+    if (current.step >= viewed().figures.popped) {
       const focused = document.activeElement === pause;
       stop();
-      spoken.textContent = words(current.replayer.seek(current.step));
+      spoken.textContent = words(viewed().replayer.seek(current.step));
       if (focused) {
         play.focus();
       }
@@ -366,7 +395,7 @@ export function openReplay(picture, byId) {
     if (current === null) {
       return;
     }
-    if (current.step >= current.figures.popped) {
+    if (current.step >= viewed().figures.popped) {
       goTo(0, false);
     }
     playing = true;
@@ -416,7 +445,8 @@ export function openReplay(picture, byId) {
     if (current === null || event.target === speed || event.altKey || event.ctrlKey || event.metaKey) {
       return;
     }
-    const { step, figures } = current;
+    const { step } = current;
+    const { figures } = viewed();
     const tenth = Math.max(1, Math.round(figures.popped / 10));
     // Page Up forward, as on any slider.
     const targets = {
@@ -467,7 +497,7 @@ export function openReplay(picture, byId) {
     current = {
       record, figures, replayer: openReplayer(record, figures, shown.columns), rows: shown.rows,
       columns: shown.columns, step: figures.popped, resting: true,
-      writes: writesOf(record, figures, shown.rows, shown.columns),
+      writes: writesOf(record, figures, shown.rows, shown.columns), model: null, onModel: false,
     };
     figuresText.innerHTML = figuresInWords(figures);
     plotText.textContent = describeDepthPlot(figures);
@@ -476,15 +506,53 @@ export function openReplay(picture, byId) {
     draw(true);
     // For the replay's benchmark (bench/replay_bench.mjs).
     performance.mark('quarzel:replay-ready');
+    onFill({ shown, record, figures });
   }
 
   let shownNow = null;
 
   return {
+    // The program's fill the replay holds, or null: its record and
+    // figures, the image's size, and the step the replay stands at.
+    fill() {
+      return current === null ? null : {
+        record: current.record, figures: current.figures, rows: current.rows, columns: current.columns,
+        step: current.step, onModel: viewed() !== current,
+      };
+    },
+
+    goTo(step) {
+      stop();
+      if (current !== null) {
+        goTo(step);
+      }
+    },
+
+    // The queue model of the fill whose figures are `figures`, as
+    // { figures, replayer }: drawn on the plot from now on.
+    showModel(figures, model) {
+      if (current !== null && current.figures === figures) {
+        current.model = model;
+        draw(false);
+      }
+    },
+
+    // Whether the replay shows the model in place of the program's fill,
+    // from the same step, or the last if the model has fewer.
+    viewModel(on) {
+      if (current === null || current.onModel === on) {
+        return;
+      }
+      stop();
+      current.onModel = on;
+      goTo(current.step);
+    },
+
     // A new run: no image, and so no fill to replay.
     clear() {
       stop();
       current = null;
+      onFill(null);
       shownNow = null;
       prepare(null, null);
       figuresText.textContent = 'No fill yet.';
@@ -495,6 +563,7 @@ export function openReplay(picture, byId) {
     show(shown, record) {
       stop();
       current = null;
+      onFill(null);
       enable(false);
       shownNow = { shown, record };
       // The picture is painted first: the figures and the replay's first

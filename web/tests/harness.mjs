@@ -307,3 +307,20 @@ export async function typeEndPair(page) {
   await typeLines(page, ['-1,-1']);
   await statusSays(page, ENDED);
 }
+
+// An image of `rows` by `columns` pixels of colour 0, as its file's text.
+export function uniformImage(rows, columns) {
+  return `${rows} ${columns}\n${`${'0'.repeat(columns)}\n`.repeat(rows)}`;
+}
+
+// Pastes the image's text, types the fill from START with COLOUR in the
+// terminal, and resolves once the replay holds the fill.
+export async function pasteAndFill(page, text, start = '0,0', colour = '5') {
+  await page.fill('#pasted', text);
+  await page.click('#use-pasted');
+  await page.waitForFunction(() => document.getElementById('fill-figures').textContent.startsWith('No fill since'));
+  await typeLines(page, [start]);
+  await page.waitForFunction(() => /Enter the new color: /.test(document.querySelector('#terminal').textContent));
+  await typeLines(page, [colour]);
+  await page.waitForFunction(() => (document.getElementById('replay').dataset.step ?? '') !== '');
+}
