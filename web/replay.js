@@ -13,7 +13,9 @@
 // not flooded.
 // Once the page's queue model of the same fill is given (showModel), the
 // plot draws its depth too, and the replay can replay the model in place
-// of the program's fill (viewModel): its marks, steps and words.
+// of the program's fill (viewModel): its marks, steps and words. While
+// the exercise is on (exercising), the list does not say which entry is
+// popped next.
 
 import { drawDepthPlot, describeDepthPlot } from './depth_plot.js';
 import { openFillCode } from './fill_code.js';
@@ -82,6 +84,7 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
   // { record, figures, replayer, rows, columns, step, resting, writes, model, onModel }: model, once given,
   // is the queue model's { figures, replayer }; onModel, whether the replay shows it.
   let current = null;
+  let exercising = false;
   let playing = false;
   let frame = 0;
   let carried = 0;
@@ -329,7 +332,7 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     if (orderShown.checked) {
       orderNumbers(context, at, size, ratio);
     }
-    stackList.show(at.pending, rows, columns);
+    stackList.show(at.pending, rows, columns, { nextMarked: !exercising });
     const ringed = stackList.ringed();
     if (ringed !== null) {
       ring(context, ringed.x, ringed.y, size, Math.max(3, size / 4), '#1a5fb4', true);
@@ -546,6 +549,15 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
       stop();
       current.onModel = on;
       goTo(current.step);
+    },
+
+    // Whether the exercise is on, which asks for the next pop: the list
+    // then leaves it unsaid.
+    exercising(on) {
+      exercising = on;
+      if (current !== null) {
+        draw(false);
+      }
     },
 
     // A new run: no image, and so no fill to replay.

@@ -3,7 +3,8 @@
 // position, (row,column), the top one marked as the next to be popped.
 // The list is one stop of Tab; Up and Down move between its entries, and
 // the entry focused, or under the pointer, is the one whose pixel the
-// replay rings on the picture.
+// replay rings on the picture. It leaves the next pop unmarked while
+// the exercise asks for it.
 
 import { STACK_BOUND } from './record.js';
 
@@ -70,8 +71,9 @@ export function openStackList(list, size, rest, { onRing }) {
   return {
     // Shows the stack `pending` (its positions as row, column pairs,
     // bottom first) of a fill of an image of rows by columns, or nothing
-    // when pending is null.
-    show(pending, rows, columns) {
+    // when pending is null. With `nextMarked` false the entry popped
+    // next is not marked.
+    show(pending, rows, columns, { nextMarked = true } = {}) {
       entries = pending ?? new Int32Array(0);
       bounds = { rows, columns };
       const count = entries.length / 2;
@@ -85,11 +87,12 @@ export function openStackList(list, size, rest, { onRing }) {
           continue;
         }
         const text = `(${entry.x},${entry.y})${inside(entry) ? '' : ', outside the image'}`;
-        const label = i === 0 ? `${text}, popped next` : text;
+        const next = i === 0 && nextMarked;
+        const label = next ? `${text}, popped next` : text;
         if (item.textContent !== label) {
           item.textContent = label;
         }
-        item.classList.toggle('next', i === 0);
+        item.classList.toggle('next', next);
       }
       rest.textContent = count > SHOWN ? `and ${count - SHOWN} more below` : '';
       if (focused >= 0 && items[focused].hidden && count > 0) {

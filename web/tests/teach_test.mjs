@@ -9,7 +9,8 @@
 // a refused push; each step's reason and the fill's cost in words; the
 // keys and the controls; and the picture's marks, from its pixels: the
 // start after the fill, the digits of the pixels not yet written, the
-// entry of the list rung, the order of writing. Screenshots of the
+// entry of the list rung, the order of writing; and no entry of the list
+// marked as popped next while the exercise asks for it. Screenshots of the
 // teaching views are kept beside the page for a person to look at:
 // teach-1280.png, teach-1280-dark.png, teach-375.png, teach-375-dark.png
 // and teach-order.png.
@@ -18,7 +19,7 @@
 
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { picturePixels, root, same, start, truly } from './harness.mjs';
+import { clickCell, picturePixels, root, same, start, truly } from './harness.mjs';
 
 const { openPage, check, beside, finish } = await start('teach_test.mjs');
 
@@ -427,6 +428,45 @@ await check('the order of writing as a shade where cells are small', async () =>
   same(last, '#08306b', 'the last pixel written, deep');
   truly(parseInt(middle.slice(1, 3), 16) < 0xde && parseInt(middle.slice(1, 3), 16) > 0x08, `the middle: ${middle}`);
   await page.screenshot({ path: beside('teach-order.png'), fullPage: true });
+  same(problems, [], 'errors in the page');
+});
+
+// The list's entries as they read, and whether the first stands out from
+// the second as a person sees it.
+function firstMarked(page) {
+  return page.evaluate(() => {
+    const [first, second] = [...document.querySelectorAll('#stack-list li')];
+    const look = (item) => {
+      const style = getComputedStyle(item);
+      return `${style.fontWeight} ${style.backgroundColor}`;
+    };
+    return { first: first.textContent, second: second.textContent, standsOut: look(first) !== look(second) };
+  });
+}
+
+await check('while the exercise asks for the next pop, the list does not mark it', async () => {
+  const { stacks } = model(parse(uniform(10, 10)), 0, 0, 5, [0, 1, 2]);
+  const { page, problems } = await filled(uniform(10, 10));
+  await goTo(page, 1);
+  same(await firstMarked(page), { first: '(1,0), popped next', second: '(-1,0), outside the image', standsOut: true },
+    'before the exercise');
+  await page.click('#exercise-start');
+  same(await page.getAttribute('#exercise', 'data-active'), 'true', 'the exercise is on');
+  await stepIs(page, 1);
+  same(await firstMarked(page), { first: '(1,0)', second: '(-1,0), outside the image', standsOut: false },
+    'in the exercise');
+  // A right answer moves on: the new top is left unmarked too.
+  await page.click('#exercise-outside');
+  truly((await page.textContent('#exercise-verdict')).startsWith('Wrong'), 'outside is wrong at pop 2');
+  const [x, y] = stacks.get(1).at(-1);
+  await clickCell(page, x, y);
+  await stepIs(page, 2);
+  const shown = await stackShown(page);
+  same(shown.entries.filter((entry) => entry.includes('popped next')), [], 'no entry marked at pop 2');
+  same(shown.entries[0], stackExpected(stacks.get(2), 10, 10).entries[0].replace(', popped next', ''), 'the top');
+  same((await firstMarked(page)).standsOut, false, 'the top looks as the rest');
+  await page.click('#exercise-start');
+  same((await firstMarked(page)).first.endsWith(', popped next'), true, 'marked again once the exercise is off');
   same(problems, [], 'errors in the page');
 });
 
