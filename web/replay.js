@@ -13,16 +13,17 @@
 // not flooded.
 // Once the page's queue model of the same fill is given (showModel), the
 // plot draws its depth too, and the replay can replay the model in place
-// of the program's fill (viewModel): its marks, steps and words. While
-// the exercise is on (exercising), the list does not say which entry is
-// popped next.
+// of the program's fill (viewModel): its marks, steps and words, the
+// model's queue in the list, front first, and the program's code greyed,
+// since the model is not the program. While the exercise is on
+// (exercising), the list does not say which entry is popped next.
 
 import { drawDepthPlot, describeDepthPlot } from './depth_plot.js';
 import { openFillCode } from './fill_code.js';
 import { COLOURS, cellClass, textOn } from './palette.js';
 import { figuresOf, openReplayer } from './record.js';
 import { openStackList } from './stack_list.js';
-import { costInWords, stepInWords, writesOf } from './step_words.js';
+import { costInWords, modelStepInWords, stepInWords, writesOf } from './step_words.js';
 
 // Pops a second, for the speed control.
 const SPEEDS = [1, 3, 10, 30, 100, 300, 1000, 3000, 10000];
@@ -80,6 +81,11 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
   const position = byId('replay-position');
   const plot = byId('depth-plot');
   const plotText = byId('depth-plot-text');
+  const stackTitle = byId('stack-title');
+  const stackPart = byId('work-stack');
+  const codePart = byId('fill-code-part');
+  const codeNote = byId('fill-code-note');
+  const legendPending = byId('legend-pending');
 
   // { record, figures, replayer, rows, columns, step, resting, writes, model, onModel }: model, once given,
   // is the queue model's { figures, replayer }; onModel, whether the replay shows it.
@@ -139,21 +145,18 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
   // The fill the replay shows: the program's, or the model's.
   const viewed = () => (current.onModel && current.model !== null ? current.model : current);
 
-  function modelWords(at) {
-    const { figures } = current.model;
-    const pending = at.pending.length / 2;
-    const writtenSoFar = at.written.reduce((sum, w) => sum + w, 0);
-    let text = `The queue model, pop ${at.step} of ${figures.popped}: `;
-    if (at.popped === null) {
-      text += 'the start is pushed, nothing popped yet';
-    } else {
-      text += `popped (${at.popped.x},${at.popped.y}), `;
-      text += at.poppedWritten ? 'recoloured' : 'skipped: not of the old colour or outside the image';
-    }
-    return `${text}; ${pending} pending in the queue; ${writtenSoFar} of ${figures.changed} pixels written.`;
-  }
+  const words = (at) => (viewed() === current ? stepInWords(current, at) : modelStepInWords(current, viewed(), at));
 
-  const words = (at) => (viewed() === current ? stepInWords(current, at) : modelWords(at));
+  // What the list, the code and the legend say they show: the program's
+  // stack and code, or the model's queue with the code greyed.
+  function showWhose() {
+    const onModel = current !== null && viewed() !== current;
+    stackTitle.textContent = onModel ? 'The queue model\'s queue' : 'The work stack';
+    stackPart.dataset.model = String(onModel);
+    codePart.dataset.model = String(onModel);
+    codeNote.hidden = !onModel;
+    legendPending.textContent = onModel ? 'pending in the queue model\'s queue' : 'pending on the stack';
+  }
 
   // The order of writing, on the pixels written so far: as numbers in a
   // cell big enough to hold them, else as a shade of one blue, light for
@@ -332,12 +335,13 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     if (orderShown.checked) {
       orderNumbers(context, at, size, ratio);
     }
-    stackList.show(at.pending, rows, columns, { nextMarked: !exercising });
+    showWhose();
+    stackList.show(at.pending, rows, columns, { queue: viewed() !== current, nextMarked: !exercising });
     const ringed = stackList.ringed();
     if (ringed !== null) {
       ring(context, ringed.x, ringed.y, size, Math.max(3, size / 4), '#1a5fb4', true);
     }
-    fillCode.show(current);
+    fillCode.show(viewed() === current ? current : null);
     enableSteps();
 
     drawDepthPlot(plot, current.figures, step, current.model?.figures ?? null, viewed() !== current);
@@ -488,6 +492,7 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
       spoken.textContent = '';
       stackList.show(null, 0, 0);
       fillCode.show(null);
+      showWhose();
       plotText.textContent = '';
       position.max = '0';
       position.value = '0';

@@ -3,8 +3,9 @@
 // position, (row,column), the top one marked as the next to be popped.
 // The list is one stop of Tab; Up and Down move between its entries, and
 // the entry focused, or under the pointer, is the one whose pixel the
-// replay rings on the picture. It leaves the next pop unmarked while
-// the exercise asks for it.
+// replay rings on the picture. The same list shows the page's queue
+// model's queue, front first and named so, when the replay shows the
+// model; and it leaves the next pop unmarked while the exercise asks it.
 
 import { STACK_BOUND } from './record.js';
 
@@ -22,6 +23,7 @@ export function openStackList(list, size, rest, { onRing }) {
   }
   let entries = new Int32Array(0);
   let bounds = { rows: 0, columns: 0 };
+  let queue = false;
   let hovered = -1;
   let focused = -1;
 
@@ -31,7 +33,7 @@ export function openStackList(list, size, rest, { onRing }) {
     if (index < 0 || index >= Math.min(SHOWN, count)) {
       return null;
     }
-    const from = 2 * (count - 1 - index);
+    const from = queue ? 2 * index : 2 * (count - 1 - index);
     return { x: entries[from], y: entries[from + 1] };
   }
 
@@ -71,15 +73,23 @@ export function openStackList(list, size, rest, { onRing }) {
   return {
     // Shows the stack `pending` (its positions as row, column pairs,
     // bottom first) of a fill of an image of rows by columns, or nothing
-    // when pending is null. With `nextMarked` false the entry popped
-    // next is not marked.
-    show(pending, rows, columns, { nextMarked = true } = {}) {
+    // when pending is null; with `queue`, the model's queue `pending`,
+    // front first. With `nextMarked` false the entry popped next is not
+    // marked.
+    show(pending, rows, columns, { queue: isQueue = false, nextMarked = true } = {}) {
       entries = pending ?? new Int32Array(0);
       bounds = { rows, columns };
+      queue = isQueue;
       const count = entries.length / 2;
+      const where = queue ? 'in the queue model\'s queue' : 'on the stack';
       size.textContent = pending === null ? ''
-        : count === 0 ? 'The stack is empty.'
-          : `${count} ${count === 1 ? 'entry' : 'entries'} on the stack, of at most ${STACK_BOUND}; top first:`;
+        : count === 0 ? `The ${queue ? 'queue model\'s queue' : 'stack'} is empty.`
+          : `${count} ${count === 1 ? 'entry' : 'entries'} ${where}, of at most ${STACK_BOUND}; `
+            + `${queue ? 'front' : 'top'} first:`;
+      const name = queue ? 'The queue model\'s queue, front first' : 'The work stack, top first';
+      if (list.getAttribute('aria-label') !== name) {
+        list.setAttribute('aria-label', name);
+      }
       for (const [i, item] of items.entries()) {
         const entry = entryAt(i);
         item.hidden = entry === null;

@@ -101,6 +101,31 @@ export function stepInWords({ record, figures, rows, columns, writes }, at) {
   return `${text}; ${pending} pending on the stack; ${writtenSoFar} of ${figures.changed} pixels written.`;
 }
 
+// The sentence of one step of the page's queue model of the fill
+// (queue_model.js), said as the model's, not the program's: `fill` is
+// the program's fill, for its image and colours, `model` the model's
+// { figures }, `at` its replayer's state at the step.
+export function modelStepInWords({ record, figures, rows, columns }, model, at) {
+  const pending = at.pending.length / 2;
+  let text = `The queue model, pop ${at.step} of ${model.figures.popped}: `;
+  if (at.popped === null) {
+    text += `the start (${record.x},${record.y}) is pushed, nothing popped yet`;
+  } else {
+    const { x, y } = at.popped;
+    text += `popped (${x},${y}), `;
+    if (at.poppedWritten) {
+      text += 'recoloured';
+    } else {
+      const why = reasonOf(x, y, rows, columns, (index) => at.written[index] === 1);
+      text += why === 'outside' ? 'skipped: outside the image'
+        : why === 'recoloured' ? `skipped: already recoloured, at pop ${model.figures.writeStep[x * columns + y]}`
+          : `skipped: of another colour, ${figures.before[x * columns + y]}, not the old ${record.oldColour}`;
+    }
+  }
+  return `${text}; ${pending} pending in the queue; ${countWritten(at.written)} of ${model.figures.changed} pixels `
+    + 'written.';
+}
+
 function countWritten(written) {
   let count = 0;
   for (let i = 0; i < written.length; ++i) {

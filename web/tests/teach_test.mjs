@@ -9,8 +9,11 @@
 // a refused push; each step's reason and the fill's cost in words; the
 // keys and the controls; and the picture's marks, from its pixels: the
 // start after the fill, the digits of the pixels not yet written, the
-// entry of the list rung, the order of writing; and no entry of the list
-// marked as popped next while the exercise asks for it. Screenshots of the
+// entry of the list rung, the order of writing; and where the exercise
+// and the queue model meet them: no entry marked as popped next while
+// the exercise asks for it, and while the model is replayed, the list
+// of its queue, front first, the code greyed and unmarked, the model's
+// own words and a legend that says the queue. Screenshots of the
 // teaching views are kept beside the page for a person to look at:
 // teach-1280.png, teach-1280-dark.png, teach-375.png, teach-375-dark.png
 // and teach-order.png.
@@ -38,8 +41,9 @@ function parse(text) {
 // The fill as its code reads, on an image of digits: what each pop found
 // ('written', 'outside', 'recoloured' or 'other'), the first push refused
 // in its step, the order of the writes, and the stack (bottom first) at
-// each step asked for.
-function model({ rows, columns, pixels }, x0, y0, newColour, wanted = []) {
+// each step asked for; with `queue`, the page's model of it, whose
+// stack gives back its oldest entry first.
+function model({ rows, columns, pixels }, x0, y0, newColour, wanted = [], { queue = false } = {}) {
   const image = pixels.map((row) => row.slice());
   const old = image[x0][y0];
   const inside = (x, y) => x >= 0 && x < rows && y >= 0 && y < columns;
@@ -51,7 +55,7 @@ function model({ rows, columns, pixels }, x0, y0, newColour, wanted = []) {
   const keep = () => wanted.includes(steps.length - 1) && stacks.set(steps.length - 1, stack.map((p) => p.slice()));
   keep();
   while (stack.length > 0) {
-    const [x, y] = stack.pop();
+    const [x, y] = queue ? stack.shift() : stack.pop();
     const step = { popped: [x, y], found: 'written', refused: null };
     steps.push(step);
     if (!inside(x, y) || image[x][y] !== old) {
@@ -467,6 +471,64 @@ await check('while the exercise asks for the next pop, the list does not mark it
   same((await firstMarked(page)).standsOut, false, 'the top looks as the rest');
   await page.click('#exercise-start');
   same((await firstMarked(page)).first.endsWith(', popped next'), true, 'marked again once the exercise is off');
+  same(problems, [], 'errors in the page');
+});
+
+// What the list, the code, the words and the legend say, as read.
+function teachingShown(page) {
+  return page.evaluate(() => {
+    const note = document.getElementById('fill-code-note');
+    const legend = document.getElementById('replay-legend').textContent.replace(/\s+/g, ' ');
+    return {
+      title: document.getElementById('stack-title').textContent,
+      name: document.getElementById('stack-list').getAttribute('aria-label'),
+      marked: document.querySelectorAll('#fill-code li[aria-current="step"]').length,
+      note: note !== null && note.checkVisibility() ? note.textContent.replace(/\s+/g, ' ').trim() : '',
+      greyed: Number(getComputedStyle(document.getElementById('fill-code-box')).opacity) < 1,
+      words: document.getElementById('replay-state').textContent,
+      legendStack: legend.includes('pending on the stack'),
+      legendQueue: legend.includes('pending in the queue model\'s queue'),
+    };
+  });
+}
+
+await check('while the queue model is replayed, the list is its queue and the code is greyed', async () => {
+  const wanted = [2, 3, 40];
+  const queued = model(parse(uniform(10, 10)), 0, 0, 5, wanted, { queue: true });
+  same(queued.steps.length - 1, 401, 'the model\'s pops');
+  const { page, problems } = await filled(uniform(10, 10));
+  await page.waitForFunction(() => !document.getElementById('queue-frontier').disabled);
+  await goTo(page, 3);
+  const program = await teachingShown(page);
+  same([program.title, program.name, program.marked, program.note, program.greyed, program.legendStack,
+    program.legendQueue], ['The work stack', 'The work stack, top first', 1, '', false, true, false], 'the program\'s');
+  await page.check('#queue-frontier');
+  await stepIs(page, 3);
+  const shown = await teachingShown(page);
+  same([shown.title, shown.name, shown.marked, shown.greyed, shown.legendStack, shown.legendQueue],
+    ['The queue model\'s queue', 'The queue model\'s queue, front first', 0, true, false, true], 'the model\'s');
+  same(shown.note, 'This is the program\'s fill, with its stack. The queue model is the page\'s own code, not the '
+    + 'program\'s, so no line is marked while the picture replays it.', 'the code\'s note');
+  same(shown.words, 'The queue model, pop 3 of 401: popped (0,1), recoloured; 6 pending in the queue; 2 of 100 '
+    + 'pixels written.', 'the model\'s words');
+  for (const step of wanted) {
+    await goTo(page, step);
+    const queue = queued.stacks.get(step);
+    const top = queue.slice(0, 12).map(([x, y], i) => {
+      const outside = x < 0 || x >= 10 || y < 0 || y >= 10;
+      return `(${x},${y})${outside ? ', outside the image' : ''}${i === 0 ? ', popped next' : ''}`;
+    });
+    same(await stackShown(page), {
+      size: `${queue.length} entries in the queue model's queue, of at most 10000; front first:`, entries: top,
+      rest: queue.length > 12 ? `and ${queue.length - 12} more below` : '',
+    }, `the queue at step ${step}`);
+  }
+  await goTo(page, 2);
+  same(await page.textContent('#replay-state'), 'The queue model, pop 2 of 401: popped (0,-1), skipped: outside the '
+    + 'image; 3 pending in the queue; 1 of 100 pixels written.', 'a skip of the model, in words');
+  await page.uncheck('#queue-frontier');
+  await goTo(page, 3);
+  same(await teachingShown(page), program, 'the program\'s again');
   same(problems, [], 'errors in the page');
 });
 
