@@ -33,6 +33,23 @@ const SPOKEN_EVERY_MS = 1000;
 // pixel written, a pale blue, to the last, a deep one.
 const SHADES = [[0xde, 0x08], [0xeb, 0x30], [0xf7, 0x6b]];
 
+// The order in which the pixels were written (1 for the first, 0 for
+// never), from the step that wrote each, one pixel at most a step.
+function orderOfWrites(writeStep) {
+  const written = [];
+  for (let i = 0; i < writeStep.length; ++i) {
+    if (writeStep[i] > 0) {
+      written.push(i);
+    }
+  }
+  written.sort((a, b) => writeStep[a] - writeStep[b]);
+  const order = new Int32Array(writeStep.length);
+  written.forEach((pixel, rank) => {
+    order[pixel] = rank + 1;
+  });
+  return order;
+}
+
 function colourOf(value) {
   const kind = cellClass(value);
   return kind === 'blank' || kind === 'slash' ? '#ffffff' : kind === 'other' ? '#000000' : COLOURS[value];
@@ -158,6 +175,10 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     legendPending.textContent = onModel ? 'pending in the queue model\'s queue' : 'pending on the stack';
   }
 
+  // The order of writing of the fill shown, and its figures.
+  const orderViewed = () => (viewed() === current ? { figures: current.figures, order: current.writes.order }
+    : { figures: current.model.figures, order: current.model.order });
+
   // The order of writing, on the pixels written so far: as numbers in a
   // cell big enough to hold them, else as a shade of one blue, light for
   // the first and dark for the last, one canvas pixel a cell scaled up.
@@ -165,8 +186,8 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
   // are written last (orderNumbers), over the marks, each in a rim of the
   // cell's colour, so that a pending position's dot leaves them legible.
   function drawOrder(context, at, size, ratio) {
-    const { record, writes, rows, columns, figures } = current;
-    const { order } = writes;
+    const { record, rows, columns } = current;
+    const { figures, order } = orderViewed();
     if (size / ratio >= 16) {
       const cells = new Path2D();
       for (let i = 0; i < order.length; ++i) {
@@ -197,8 +218,8 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
   }
 
   function orderNumbers(context, at, size, ratio) {
-    const { record, writes, columns } = current;
-    const { order } = writes;
+    const { record, columns } = current;
+    const { order } = orderViewed();
     if (size / ratio < 16) {
       return;
     }
@@ -540,7 +561,7 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     // { figures, replayer }: drawn on the plot from now on.
     showModel(figures, model) {
       if (current !== null && current.figures === figures) {
-        current.model = model;
+        current.model = { ...model, order: orderOfWrites(model.figures.writeStep) };
         draw(false);
       }
     },

@@ -9,11 +9,12 @@
 // a refused push; each step's reason and the fill's cost in words; the
 // keys and the controls; and the picture's marks, from its pixels: the
 // start after the fill, the digits of the pixels not yet written, the
-// entry of the list rung, the order of writing; and where the exercise
-// and the queue model meet them: no entry marked as popped next while
-// the exercise asks for it, and while the model is replayed, the list
-// of its queue, front first, the code greyed and unmarked, the model's
-// own words and a legend that says the queue. Screenshots of the
+// entry of the list rung, the order of writing, the program's and the
+// queue model's; and where the exercise and the queue model meet them:
+// no entry marked as popped next while the exercise asks for it, and
+// while the model is replayed, the list of its queue, front first, the
+// code greyed and unmarked, the model's own words and a legend that
+// says the queue. Screenshots of the
 // teaching views are kept beside the page for a person to look at:
 // teach-1280.png, teach-1280-dark.png, teach-375.png, teach-375-dark.png
 // and teach-order.png.
@@ -432,6 +433,15 @@ await check('the order of writing as a shade where cells are small', async () =>
   same(last, '#08306b', 'the last pixel written, deep');
   truly(parseInt(middle.slice(1, 3), 16) < 0xde && parseInt(middle.slice(1, 3), 16) > 0x08, `the middle: ${middle}`);
   await page.screenshot({ path: beside('teach-order.png'), fullPage: true });
+  // The queue model replayed: its own order, over all 10000 it writes.
+  const queued = model(parse(uniform(100, 100)), 0, 0, 5, [], { queue: true }).writes;
+  same(queued.length, 10000, 'the queue model\'s writes');
+  await page.waitForFunction(() => !document.getElementById('queue-frontier').disabled);
+  await page.check('#queue-frontier');
+  await goTo(page, 40001);
+  const modelled = await picturePixels(page);
+  truly(near(modelled.plain(...queued[1]), '#deebf7'), `the model's early pixel: ${modelled.plain(...queued[1])}`);
+  same(modelled.plain(...queued[9999]), '#08306b', 'the model\'s last pixel written, deep');
   same(problems, [], 'errors in the page');
 });
 
