@@ -102,6 +102,7 @@ const style = await readFile(join(here, 'page.css'), 'utf8');
 const bundled = [
   ['@xterm/xterm', ['LICENSE']],
   ['@xterm/addon-fit', ['LICENSE']],
+  ['@xterm/addon-unicode-graphemes', ['LICENSE']],
   ['@bjorn3/browser_wasi_shim', ['LICENSE-MIT', 'LICENSE-APACHE']],
 ];
 let notices = `quarzel, LICENSE:\n\n${await readFile(join(here, '..', 'LICENSE'), 'utf8')}`;

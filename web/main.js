@@ -258,9 +258,10 @@ openImages(
     pasted: byId('pasted'), usePasted: byId('use-pasted') },
   {
     onImage: (name, bytes) => {
-      if (bytes !== null) {
-        files.set(name, new File(bytes));
-      }
+      // The folder holds, under each name, the image chosen under it last:
+      // an example's button puts the shipped one back, over a file of the
+      // user's of the same name, which keeps its own bytes apart.
+      files.set(name, new File(bytes ?? EXAMPLES.get(name)));
       nameToType = name;
       if (atFilePrompt()) {
         typeNameWhenAsked();

@@ -1,8 +1,16 @@
 // What the page needs of the program beyond its dialogue: a word each
-// time the program shows its image, that image's pixels as the image
-// store holds them, and the record of the fill that changed them. The
-// displayed text cannot give the pixels: a pixel outside 0 to 9 takes
-// several characters there, so ":" (10) and "10" read alike.
+// time the program shows its image, with that image's pixels as the
+// image store holds them and the record of the fill that changed them.
+// The displayed text cannot give the pixels: a pixel outside 0 to 9
+// takes several characters there, so ":" (10) and "10" read alike.
+//
+// The page calls none of the module's functions: everything it reads
+// comes as the arguments of the two imports below. A WASI command's
+// linker wraps every exported function in the program's static
+// constructors and destructors, so each call into one would set up the
+// C library once more (its list of open folders, on the heap: the
+// module's memory grew by a page every few hundred calls) and flush its
+// streams in the middle of a display.
 //
 // The link wraps display_image, so that the program's own displays reach
 // the page as they happen; and it wraps fill, push_xy, pop_xy and
@@ -14,13 +22,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 
 #include "image.h"
 #include "stack.h"
 
 namespace {
 
-// The image's pixels, row after row, as picture_pixels last copied them.
+// The image's pixels, row after row, as the last display copied them.
 std::array<int, MAXROWS * MAXCOLS> pixels;
 
 // Where the page's asyncify runtime keeps the call stack of the program
@@ -59,12 +68,52 @@ void note(event kind, int x, int y)
     ++record_entries;
 }
 
+// The rows of the image; an image of no columns has no pixel to show,
+// and shows as none.
+int picture_rows()
+{
+    int rows = 0;
+    int columns = 0;
+    image_size(&rows, &columns);
+    return columns == 0 ? 0 : rows;
+}
+
+int picture_columns()
+{
+    int rows = 0;
+    int columns = 0;
+    image_size(&rows, &columns);
+    return columns;
+}
+
+// Copies the image's pixels, rows by columns, row after row, where the
+// page reads them in one go.
+void copy_pixels(int rows, int columns)
+{
+    for (int x = 0; x < rows; ++x) {
+        for (int y = 0; y < columns; ++y) {
+            pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(y)] =
+                read_pixel(x, y);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
 
-// The page redraws its picture: the image has just been shown.
-[[clang::import_module("quarzel_page"), clang::import_name("image_shown")]] void image_shown();
+// The page redraws its picture: the image of `rows` by `columns` pixels
+// (row after row at `pixels`) has just been shown, after the fill of
+// `arguments` (its start's row and column, the old colour and the new)
+// that left `entries` entries at `record`, three ints each (kind, row,
+// column); no entries when no fill ran since the last display.
+[[clang::import_module("quarzel_page"), clang::import_name("image_shown")]] void
+image_shown(int rows, int columns, const int *pixels, const int *record, std::size_t entries, const int *arguments);
+
+// Where the page's asyncify runtime may keep the call stack while the
+// program waits: told once, before main, by the constructor below.
+[[clang::import_module("quarzel_page"), clang::import_name("waiting_stack")]] void
+waiting_stack_is(unsigned char *start, std::size_t size);
 
 // The names the link's --wrap gives, reserved as they are:
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
@@ -77,7 +126,14 @@ int __real__Z11write_pixeliii(int x, int y, int color);
 void __wrap__Z13display_imagev()
 {
     __real__Z13display_imagev();
-    image_shown();
+    // What the program wrote up to the display, the fill's warnings
+    // among it, reaches the page before the picture does. A failed write
+    // shows at the dialogue's own next flush, which checks it.
+    static_cast<void>(std::fflush(stdout));
+    const int rows = picture_rows();
+    const int columns = picture_columns();
+    copy_pixels(rows, columns);
+    image_shown(rows, columns, pixels.data(), record.data(), record_entries, record_fill.data());
     // The page has read the record of the fill before this display.
     record_entries = 0;
 }
@@ -117,62 +173,9 @@ int __wrap__Z11write_pixeliii(int x, int y, int color)
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
-// The rows of the image; an image of no columns has no pixel to show,
-// and shows as none.
-[[clang::export_name("picture_rows")]] int picture_rows()
+// Run with the program's other static constructors, once, at its start.
+[[gnu::constructor]] static void tell_waiting_stack()
 {
-    int rows = 0;
-    int columns = 0;
-    image_size(&rows, &columns);
-    return columns == 0 ? 0 : rows;
-}
-
-[[clang::export_name("picture_columns")]] int picture_columns()
-{
-    int rows = 0;
-    int columns = 0;
-    image_size(&rows, &columns);
-    return columns;
-}
-
-// Copies the image's pixels, rows by columns, row after row, where the
-// page reads them in one go: one call rather than one a pixel. Returns
-// where they are.
-[[clang::export_name("picture_pixels")]] const int *picture_pixels(int rows, int columns)
-{
-    for (int x = 0; x < rows; ++x) {
-        for (int y = 0; y < columns; ++y) {
-            pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(y)] =
-                read_pixel(x, y);
-        }
-    }
-    return pixels.data();
-}
-
-// The record of the last fill, when one ran since the last display: its
-// entries, three ints each (kind, row, column), and its arguments.
-[[clang::export_name("fill_record_entries")]] std::size_t fill_record_entries()
-{
-    return record_entries;
-}
-
-[[clang::export_name("fill_record")]] const int *fill_record()
-{
-    return record.data();
-}
-
-[[clang::export_name("fill_arguments")]] const int *fill_arguments()
-{
-    return record_fill.data();
-}
-
-[[clang::export_name("waiting_stack_start")]] unsigned char *waiting_stack_start()
-{
-    return waiting_stack.data();
-}
-
-[[clang::export_name("waiting_stack_size")]] std::size_t waiting_stack_size()
-{
-    return waiting_stack.size();
+    waiting_stack_is(waiting_stack.data(), waiting_stack.size());
 }
 }

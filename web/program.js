@@ -77,14 +77,13 @@ class KeyboardFd extends Fd {
   }
 }
 
-// The pixels of the image the program holds, read through its exports,
-// and the record of the fill before this display, if one ran.
-function pictureOf(exports) {
-  const rows = exports.picture_rows();
-  const columns = exports.picture_columns();
-  const at = exports.picture_pixels(rows, columns);
-  const pixels = new Int32Array(exports.memory.buffer, at, rows * columns).slice();
-  return { rows, columns, pixels, record: recordOf(exports) };
+// The pixels of the image the program shows, and the record of the fill
+// before this display, if one ran, as the module hands them to its
+// import: copied out of its memory as it is now, a view taken afresh on
+// each display, since the memory's buffer is a new one after it grows.
+function pictureOf(memory, [rows, columns, pixelsAt, eventsAt, entries, argumentsAt]) {
+  const pixels = new Int32Array(memory.buffer, pixelsAt, rows * columns).slice();
+  return { rows, columns, pixels, record: recordOf(memory.buffer, { entries, eventsAt, argumentsAt }) };
 }
 
 // The exit status of a run that Ctrl-C ended, as a shell gives it: 128
@@ -102,10 +101,9 @@ export async function runProgram(module, { files, keyboard, onOutput, onError, o
   ];
   const wasi = new WASI(['quarzel'], [], fds, { debug: false });
   let instance;
-  const waiting = asyncify(
-    () => instance.exports,
-    () => [instance.exports.waiting_stack_start(), instance.exports.waiting_stack_size()],
-  );
+  // Where the saved stack goes, as the module tells it before its main.
+  let waitingStack = null;
+  const waiting = asyncify(() => instance.exports, () => waitingStack);
   const plainRead = wasi.wasiImport.fd_read;
   const imports = {
     wasi_snapshot_preview1: {
@@ -121,7 +119,12 @@ export async function runProgram(module, { files, keyboard, onOutput, onError, o
         return plainRead(fd, ...rest);
       }),
     },
-    quarzel_page: { image_shown: () => onImage(pictureOf(instance.exports)) },
+    quarzel_page: {
+      image_shown: (...shown) => onImage(pictureOf(instance.exports.memory, shown)),
+      waiting_stack: (start, size) => {
+        waitingStack = [start, size];
+      },
+    },
   };
   instance = await WebAssembly.instantiate(module, imports);
   wasi.inst = instance;

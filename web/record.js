@@ -13,16 +13,16 @@ export const WRITTEN = 3;
 // The most entries the fill's work stack holds.
 export const STACK_BOUND = 10000;
 
-// The record of the fill since the last display, or null when none ran:
-// its start, its colours and its entries, three ints each (kind, row,
-// column), copied out of the module.
-export function recordOf(exports) {
-  const entries = exports.fill_record_entries();
+// The record of the fill since the last display, or null when none ran
+// (entries 0): its start, its colours and its entries, three ints each
+// (kind, row, column), copied out of the module's memory `buffer` from
+// where the module gave them.
+export function recordOf(buffer, { entries, eventsAt, argumentsAt }) {
   if (entries === 0) {
     return null;
   }
-  const [x, y, oldColour, newColour] = new Int32Array(exports.memory.buffer, exports.fill_arguments(), 4);
-  const events = new Int32Array(exports.memory.buffer, exports.fill_record(), entries * 3).slice();
+  const [x, y, oldColour, newColour] = new Int32Array(buffer, argumentsAt, 4);
+  const events = new Int32Array(buffer, eventsAt, entries * 3).slice();
   return { x, y, oldColour, newColour, events };
 }
 

@@ -109,8 +109,13 @@ export async function start(usage) {
   return {
     // Where screenshots for a person to look at are kept: beside the page.
     beside: (name) => join(dirname(resolve(pagePath)), name),
-    async openPage(options = {}) {
+    // options: the browser context's, and init, a script run in the
+    // page before its own.
+    async openPage({ init, ...options } = {}) {
       const context = await browser.newContext({ viewport: { width: 1600, height: 1100 }, ...options });
+      if (init !== undefined) {
+        await context.addInitScript(init);
+      }
       const page = await context.newPage();
       page.setDefaultTimeout(STEP);
       const problems = [];
