@@ -17,8 +17,8 @@ install uninstall: export LITERAL_DESTDIR := $(value DESTDIR)
 # The program-only build of make run and make install.
 PROGRAM = build/program/quarzel
 
-.PHONY: all build run install uninstall dist distcheck package setup test check asan fuzz windows arm64 wasm web \
-        libcxx coverage install-check bench tidy clean
+.PHONY: all build run install uninstall dist distcheck package setup test test-in-turn check asan fuzz windows arm64 \
+        wasm web libcxx coverage install-check bench tidy clean
 
 # Plain make: the program alone, which needs only a compiler, CMake and
 # Ninja.
@@ -82,9 +82,22 @@ setup:
 # sanitizer build, a bounded run of each fuzz target, the Windows, ARM64,
 # WebAssembly and libc++ programs, the page in a browser, the coverage of
 # the program's lines and branches, and the installed program and its
-# packages. setup comes first, before anything is built.
+# packages. setup comes first, before anything is built. Then the steps
+# that cannot use every core run at once, each beside the others:
+# install-check, whose packaging tools use a core or two each; fuzz,
+# which runs for its fixed FUZZ_SECONDS on two; and web, whose browser
+# tests run one at a time. The other steps, each of which builds with
+# every core, run one after another (tidy and check configure the same
+# build folder). No two of these four share a build folder. make's
+# --output-sync keeps each step's output together and shows it when the
+# step ends. Every step runs even when one fails (make -k, and the
+# loop), and make test then fails.
+IN_TURN = tidy check asan windows arm64 wasm libcxx coverage
 test: setup
-	$(MAKE) tidy check asan fuzz windows arm64 wasm web libcxx coverage install-check
+	$(MAKE) -k -j4 --output-sync=target install-check fuzz web test-in-turn
+
+test-in-turn:
+	@status=0; for step in $(IN_TURN); do $(MAKE) $$step || status=1; done; exit $$status
 
 # The optimised build (the release preset) and every test it runs, as
 # GNU's make check runs a package's tests.
@@ -119,7 +132,7 @@ coverage:
 	gcovr --html-details build/coverage/coverage.html --print-summary --fail-under-line 100 --fail-under-branch 100
 
 # Install, run and uninstall the program without the test tools and lint
-# the manual page; make the packages and check them as a user and a
+# the manual page; make the packages once and check them as a user and a
 # distribution would; make them again elsewhere and compare; follow the
 # README's check of a download; stop make package as a terminal would
 # and break its compile; try the install, uninstall and setup tools as a

@@ -15,8 +15,9 @@ export npm_config_cache=$work/npm-cache
 
 download=$work/download
 status=0
-timeout --foreground 600 packaging/package.sh "$download" > "$work/package.log" 2>&1 || status=$?
-verdict "make package: the release to download" "$status" cat "$work/package.log"
+take_release || status=$?
+verdict "make package: the release to download" "$status" cat "$release/package.log"
+cp -R "$release/dist" "$download"
 
 steps=$(awk '/^## / { inside = ($0 == "## Installing") } inside && /^```sh$/ { block = 1; next }
              block && /^```$/ { exit } block { print }' README.md | sed "s/VERSION/$version/g")

@@ -12,12 +12,30 @@
 #   - a TMPDIR whose path make cannot take: one line says why.
 # Each run has a time limit and keeps all its output, which is bounded
 # by what make package prints.
+#
+#   check_faults.sh [PART...]
+#
+# Each PART is a signal's name, INT, TERM, HUP or QUIT, whose runs are
+# tried, or "failures", the compile error, the link and the TMPDIR;
+# every part when none is named. Each part needs a make package of its
+# own for each run: install-check runs each part as a test of its own,
+# in its own clone, beside the others.
 # Each check's condition is shell code in single quotes, which expect runs
 # when its turn comes: shellcheck cannot see the variables it reads.
 # shellcheck disable=SC2016,SC2034
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
+parts=("$@")
+[ $# -gt 0 ] || parts=(INT TERM HUP QUIT failures)
+signals=()
+for part in "${parts[@]}"; do
+  case $part in
+    INT | TERM | HUP | QUIT) signals+=("$part") ;;
+    failures) ;;
+    *) echo "usage: check_faults.sh [INT|TERM|HUP|QUIT|failures]..." >&2; exit 2 ;;
+  esac
+done
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
@@ -36,7 +54,7 @@ echo "the user's own notes" > "$dist/notes.txt"
 state_of_dist() { (cd "$dist" && ls -A && sha256sum -- *); }
 dist_before=$(state_of_dist)
 
-tmp=$work/tmp
+tmp=$work/package-tmp
 mkdir "$tmp"
 # The moments a signal comes at, each a folder of make package's work
 # that is there while that tool runs.
@@ -48,13 +66,14 @@ moments=("dpkg-buildpackage:debian/quarzel-$version/debian/.debhelper" "rpmbuild
 # terminal signals it. Ctrl-\ dumps no core here.
 ulimit -c 0
 set -m
-for signal in INT TERM HUP QUIT; do
+for signal in "${signals[@]}"; do
   for moment in "${moments[@]}"; do
     what=${moment%%:*} folder=${moment#*:}
     TMPDIR=$tmp make -C "$clone" --no-print-directory package > "$work/row.log" 2>&1 &
     group=$!
+    # The moment comes later when other builds run beside this one.
     reached=false
-    for _ in $(seq 1 1200); do
+    for _ in $(seq 1 6000); do
       if compgen -G "$tmp/quarzel-package.*/$folder" > /dev/null; then reached=true; break; fi
       kill -0 "$group" 2> /dev/null || break
       sleep 0.05
@@ -75,6 +94,7 @@ for signal in INT TERM HUP QUIT; do
   done
 done
 set +m
+[[ " ${parts[*]} " == *" failures "* ]] || { summary; exit; }
 
 # A compile error in the release: the compiler's message reaches the
 # user, with the file and the line.

@@ -22,14 +22,10 @@ cd "$(dirname "$0")/../.."
 . tests/install/checks.sh
 # npm's cache and its logs stay below this test's TMPDIR.
 export npm_config_cache=$work/npm-cache
-# lintian and wine leave files in TMPDIR: they go with the work folder.
-export TMPDIR=$work/tmp
-mkdir "$TMPDIR"
 
-dist=$work/dist
-package_log=$work/package.log
 status=0
-timeout --foreground 600 packaging/package.sh "$dist" > "$package_log" 2>&1 || status=$?
+take_release || status=$?
+dist=$release/dist package_log=$release/package.log
 verdict "make package: the source release and every package built from it" "$status" cat "$package_log"
 check "SHA256SUMS lists the source tarball and every package, and they match it" \
   sh -c "cd '$dist' && [ \"\$(wc -l < SHA256SUMS)\" -eq $((${#release_packages[@]} + 1)) ] &&
@@ -45,6 +41,25 @@ page=$dist/$page_name
 for package in "${release_packages[@]}"; do
   check "make package makes $package" [ -f "$dist/$package" ]
 done
+
+# The browser tests' own npm packages, as the lock file pins them.
+mkdir "$work/npm"
+cp web/package.json web/package-lock.json "$work/npm/"
+(cd "$work/npm" && timeout --foreground 300 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
+# The page's browser suites, one at a time as the web preset runs them
+# (Chromium is the heaviest process of any test), run beside the checks
+# below and end where their verdict is. They keep their screenshots
+# beside the page: a copy of it in this check's own folder, so that the
+# release is only read.
+mkdir "$work/page"
+cp "$page" "$work/page/"
+(status=0
+ for suite in web/tests/*_test.mjs; do
+   timeout --foreground 400 node "$suite" "$work/page/$page_name" "$(command -v chromium)" \
+     "$work/npm/node_modules" >> "$work/page.log" 2>&1 || status=$?
+ done
+ exit "$status") &
+suites=$!
 
 unpacked=$work/unpacked
 mkdir -p "$unpacked/deb" "$unpacked/rpm" "$unpacked/tgz" "$unpacked/arm_deb" "$unpacked/arm_tgz" "$unpacked/zip"
@@ -172,16 +187,9 @@ check_session "the program from the ARM64 .tar.gz on its example, under qemu-aar
   "$unpacked/arm_tgz/quarzel-$version-Linux-aarch64/share/doc/quarzel/examples/plus.txt" qemu-aarch64
 check_session "the WebAssembly module on the example, under Node's WASI" \
   "$wasm" "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/examples/plus.txt" "$PWD/wasi/quarzel-node.mjs"
-# The browser tests' own npm packages, as the lock file pins them.
-mkdir "$work/npm"
-cp web/package.json web/package-lock.json "$work/npm/"
-(cd "$work/npm" && timeout --foreground 300 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
+# The page's browser suites, started above, end here.
 status=0
-: > "$work/page.log"
-for suite in web/tests/*_test.mjs; do
-  timeout --foreground 240 node "$suite" "$page" "$(command -v chromium)" "$work/npm/node_modules" \
-    >> "$work/page.log" 2>&1 || status=$?
-done
+wait "$suites" || status=$?
 verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work/page.log"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 # A new prefix reports every step it takes; only a failure matters.

@@ -16,15 +16,11 @@ repo=$(pwd)
 . tests/install/checks.sh
 # npm's cache and its logs stay below this test's TMPDIR.
 export npm_config_cache=$work/npm-cache
-# make package's own work folder goes below this test's, so that the
-# search for leaked paths below has a TMPDIR to look for, set or not.
-export TMPDIR=$work/tmp
-mkdir "$TMPDIR"
 
-first=$work/first
 status=0
-timeout --foreground 600 packaging/package.sh "$first" > "$work/first.log" 2>&1 || status=$?
-verdict "make package" "$status" cat "$work/first.log"
+take_release || status=$?
+verdict "make package" "$status" cat "$release/package.log"
+first=$release/dist
 
 clone="$work/second\\clone \$x"
 git clone -q "$repo" "$clone"
@@ -55,7 +51,8 @@ for package in "${release_packages[@]}"; do
     *) cp "$first/$package" "$unpacked/$package/" ;;
   esac
 done
-leaked=$(grep -rlaF -e "$repo" -e "$clone" -e "$work" -e "$TMPDIR" "$unpacked" "$first" 2> /dev/null || true)
+leaked=$(grep -rlaF -e "$repo" -e "$clone" -e "$work" -e "$TMPDIR" -e "$release" -e "$(cat "$release/tmpdir")" \
+           "$unpacked" "$first" 2> /dev/null || true)
 check "no packaged file holds the path of a tree or a work folder" [ -z "$leaked" ]
 [ -z "$leaked" ] || echo "$leaked"
 

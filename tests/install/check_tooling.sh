@@ -29,8 +29,7 @@ repo=$(pwd)
 . tests/install/checks.sh
 
 build=build/program
-export TMPDIR=$work/tmp  # the tools' own temporary files, which must all go
-mkdir -p "$TMPDIR" "$work/bin"
+mkdir "$work/bin"  # TMPDIR holds the tools' own temporary files, which must all go
 
 # listed_with_sums FOLDER: every file and link below FOLDER, with its
 # content's sum.

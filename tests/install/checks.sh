@@ -19,10 +19,19 @@
 #   check_session NAME PROGRAM IMAGE [RUNNER...]
 #                              passes when PROGRAM, run by RUNNER if
 #                              given, shows the example session on IMAGE
+#   take_release               the finished release, in $release
 # Sourced from the top of the source tree, it also makes work, a private
-# folder removed at exit, and reads version.
+# folder removed at exit, with the check's TMPDIR in it, and reads
+# version. A check's own jobs in the background end with it.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
+# Whatever a check runs keeps its temporary files below its own folder,
+# apart from every other check's, beside which it may run.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
+# Each make that a check runs is a user's, typed at a shell: none of the
+# flags of a make that runs the check (-j, -k, --output-sync) reaches it.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 version=$(cat VERSION)
 [ -n "$version" ] || { echo "VERSION holds no version"; exit 1; }
 
@@ -62,6 +71,25 @@ copy_source() {
   else
     find . \( -path ./build -o -path ./dist \) -prune -o \( -type f -o -type l \) -printf '%P\0'
   fi | tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
+# take_release: make package's release, in $release/dist, its output in
+# $release/package.log and the TMPDIR it ran in in $release/tmpdir, as
+# tests/install/make_release.sh makes them: the finished one that
+# QUARZEL_RELEASE names, which install-check makes once for every check
+# that reads it (tests/install/CMakeLists.txt), else made here. A check
+# reads it and writes nothing there. The status is make package's.
+take_release() {
+  if [ -n "${QUARZEL_RELEASE-}" ]; then
+    release=$QUARZEL_RELEASE
+    if [ ! -f "$release/dist/SHA256SUMS" ] || [ ! -f "$release/package.log" ] || [ ! -f "$release/tmpdir" ]; then
+      echo "QUARZEL_RELEASE: $release holds no release that make_release.sh finished"
+      exit 1
+    fi
+  else
+    release=$work/release
+    tests/install/make_release.sh "$release" > /dev/null
+  fi
 }
 
 passed=0
