@@ -5,12 +5,14 @@
 // keyed. Checks that the fill's figures in words are those of the
 // program's own fill for the images of one colour it is known by; that
 // stepping moves the marks on the picture as the record says (read from
-// the marks' canvas, pixel by pixel, and from the live region's words);
+// the marks' canvas, pixel by pixel, and from the step's words);
 // that the plot draws what the fill did, read from its pixels (the curve
 // to its scale, the bound's dashed line, a tick at each refusal, the
 // axis's pops) and that its words place the peak and the refusals where
 // the replay finds them; that the unreached pixels are crossed each in
-// its own cell; and that every control is reached by Tab. Screenshots are kept beside
+// its own cell; and that every control is reached by Tab, the live
+// region speaking the end. teach_test.mjs checks what the replay
+// teaches. Screenshots are kept beside
 // the page for a person to look at: replay-10x10.png in the middle of a
 // replay, replay-100x100.png with the unreached pixels crossed, and
 // replay-phone.png at a phone's width (375 pixels).
@@ -120,9 +122,10 @@ await check('stepping moves the marks as the record says', async () => {
   await page.click('#replay-step');
   same(await stepIs(page, 1), { step: '1', pending: '4', written: '1', popped: '0,0' }, 'step 1');
   same(await page.textContent('#replay-state'),
-    'Pop 1 of 401: popped (0,0), recoloured; 4 pending on the stack; 1 of 100 pixels written.', 'step 1 in words');
+    'Pop 1 of 401: popped (0,0), of the old colour 0: recoloured 5, and its four neighbours pushed: left, right, '
+    + 'above, then below, on top; 4 pending on the stack; 1 of 100 pixels written.', 'step 1 in words');
   same(await markAt(page, 0, 0), CLEAR, 'the popped cell\'s middle');
-  same(await markAt(page, 0, 0, 0.1), BLACK, 'the popped cell\'s frame');
+  same(await markAt(page, 0, 0, 0.13), BLACK, 'the popped cell\'s frame');
   same(await markAt(page, 1, 0), BLACK, 'the pixel below, pending');
   same(await markAt(page, 2, 0), OLD_GREY, 'two below, not yet pushed');
   await page.click('#replay-step');
@@ -130,7 +133,8 @@ await check('stepping moves the marks as the record says', async () => {
   same(await stepIs(page, 2), { step: '2', pending: '7', written: '2', popped: '1,0' }, 'step 2');
   same(await markAt(page, 1, 0), CLEAR, 'the pixel below, written');
   same(await markAt(page, 2, 0), BLACK, 'two below, pending');
-  same(await markAt(page, 0, 0, 0.1), CLEAR, 'the frame has moved on from (0,0)');
+  // Within the frame, past the start's thinner ring.
+  same(await markAt(page, 0, 0, 0.13), CLEAR, 'the frame has moved on from (0,0)');
   await page.click('#replay-back');
   same(await stepIs(page, 1), { step: '1', pending: '4', written: '1', popped: '0,0' }, 'step back to 1');
   same(await markAt(page, 2, 0), OLD_GREY, 'two below, no longer pushed');
@@ -158,7 +162,9 @@ await check('at the end it opens at, the replay frames no cell; stepped to it, t
 
 await check('every control is reached by Tab, and Play plays to the end', async () => {
   const { page, problems } = await filled(uniform(10, 10));
+  // Between the first step and the last, where every control moves.
   await page.focus('#replay-play');
+  await page.keyboard.press('ArrowLeft');
   const order = ['replay-play'];
   for (let i = 0; i < 4; ++i) {
     await page.keyboard.press('Tab');
@@ -170,6 +176,7 @@ await check('every control is reached by Tab, and Play plays to the end', async 
   await page.keyboard.press('End');
   same(await page.textContent('#replay-speed-text'), '10000 pops a second', 'the speed');
   await page.focus('#replay-play');
+  await page.keyboard.press('End');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => !document.getElementById('replay-pause').hidden);
   await stepIs(page, 401);
@@ -180,7 +187,8 @@ await check('every control is reached by Tab, and Play plays to the end', async 
     .test(end)) {
     throw new Error(`the end in words: ${end}`);
   }
-  same(await page.getAttribute('#replay-state', 'aria-live'), 'polite', 'the live region');
+  same(await page.textContent('#replay-spoken'), end, 'the end, spoken');
+  same(await page.getAttribute('#replay-spoken', 'aria-live'), 'polite', 'the live region');
   same(problems, [], 'errors in the page');
 });
 
