@@ -53,10 +53,16 @@ export function summary(values, unit = 'ms') {
 // Opens the page in a new page of BROWSER, loads IMAGE and fills it from
 // its top left corner with 1, as a person types it; resolves, once the
 // fill's picture is painted, to the page and the time of the colour's
-// answer (its quarzel:answer mark).
+// answer (its quarzel:answer mark). The page's tasks over 50 ms are
+// kept in window.longTasks from its start on.
 export async function fillOnce(browser, pageUrl, viewport) {
   const page = await browser.newPage({ viewport });
   page.setDefaultTimeout(30000);
+  await page.addInitScript(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries()))
+      .observe({ type: 'longtask', buffered: true });
+  });
   await page.goto(pageUrl);
   await waitForMarks(page, 'quarzel:file-prompt', 1);
   await page.fill('#pasted', IMAGE);

@@ -14,6 +14,9 @@
 //   plot once;
 // - replay, a step: one Step from the middle of the fill, its marks and
 //   plot drawn;
+// - the longest task: the longest of the main thread's tasks over 50 ms
+//   (PerformanceObserver's longtask entries) from the colour answer
+//   sent until the replay is ready and a second has passed, or none;
 // - playing: the whole fill played at 10,000 pops a second, its longest
 //   gap between two frames, and how long it took.
 //
@@ -25,13 +28,17 @@ import { fillOnce, launch, marks, summary, waitForMarks } from './browser_bench.
 
 const { rounds, pageUrl, browser } = await launch('replay_bench.mjs', 9);
 
-const results = { draws: [], paints: [], ready: [], whole: [], step: [], gap: [], played: [] };
+const results = { draws: [], paints: [], ready: [], longest: [], whole: [], step: [], gap: [], played: [] };
 for (let round = 0; round < rounds; ++round) {
   const { page, answer } = await fillOnce(browser, pageUrl, { width: 1600, height: 1300 });
   results.draws.push((await marks(page, 'quarzel:drawn'))[1] - answer);
   results.paints.push((await marks(page, 'quarzel:painted'))[1] - answer);
   await waitForMarks(page, 'quarzel:replay-ready', 1);
   results.ready.push((await marks(page, 'quarzel:replay-ready'))[0] - answer);
+  await page.waitForTimeout(1000);
+  results.longest.push(await page.evaluate((from) => window.longTasks
+    .filter((task) => task.startTime + task.duration >= from)
+    .reduce((most, task) => Math.max(most, task.duration), 0), answer));
   const timed = await page.evaluate(() => {
     const slider = document.getElementById('replay-position');
     const moveTo = (value) => {
@@ -81,6 +88,7 @@ console.log(`replay: ${rounds} rounds in headless Chromium, a 100 x 100 fill fro
 console.log(`  fill and record, answer to picture drawn: ${summary(results.draws)}`);
 console.log(`  fill and record, answer to next frame:    ${summary(results.paints)}`);
 console.log(`  fill and record, answer to replay ready:  ${summary(results.ready)}`);
+console.log(`  longest task after the answer (0: none over 50 ms): ${summary(results.longest)}`);
 console.log(`  replay, first step to last:               ${summary(results.whole)}`);
 console.log(`  replay, one step from the middle:         ${summary(results.step)}`);
 console.log(`  playing at 10000 pops a second, longest frame gap: ${summary(results.gap)}`);

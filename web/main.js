@@ -10,10 +10,12 @@ import moduleBytes from 'quarzel:module';
 import { EXAMPLES, openImages } from './images.js';
 import { openExercise } from './exercise.js';
 import { COLOURS, textOn } from './palette.js';
+import { keepRoom } from './layout.js';
 import { openPicture } from './picture.js';
 import { INTERRUPTED, Keyboard, runProgram } from './program.js';
 import { openQueueView } from './queue_view.js';
 import { openReplay } from './replay.js';
+import { rove } from './roving.js';
 import { openTerminal } from './terminal.js';
 
 const FILE_PROMPT = 'Enter image file name :';
@@ -108,6 +110,7 @@ const picture = openPicture(byId('picture'), byId('cells'), {
     }
     terminal.focus();
   },
+  byId,
 });
 const replay = openReplay(byId('picture'), byId, {
   onFill: (fill) => {
@@ -117,7 +120,12 @@ const replay = openReplay(byId('picture'), byId, {
   onStep: (step) => exercise.step(step),
 });
 queueView = openQueueView(byId, replay);
-exercise = openExercise(byId, byId('picture'), replay, { onActive: (on) => queueView.lock(on) });
+exercise = openExercise(byId, byId('picture'), replay, {
+  onActive: (on) => {
+    queueView.lock(on);
+    replay.exercising(on);
+  },
+});
 
 for (const [value, colour] of COLOURS.entries()) {
   const button = document.createElement('button');
@@ -136,6 +144,8 @@ for (const [value, colour] of COLOURS.entries()) {
   byId('palette').append(button);
   swatches.push(button);
 }
+rove(byId('palette'));
+keepRoom(byId('image'), byId('terminal'));
 
 function atFilePrompt() {
   return keyboard !== null && !answeredName && prompt === 'file';
@@ -149,15 +159,16 @@ function typeNameWhenAsked() {
   }
 }
 
-// Said beside the picture when it is shown: whether the fill that
-// made it ran the work stack full, and how often.
-function showStackFulls() {
-  const times = stackFulls === 1 ? 'once' : `${stackFulls} times`;
-  stackNote.hidden = stackFulls === 0;
-  stackNote.textContent = stackFulls === 0 ? ''
-    : `The work stack ran full ${times} in the last fill, so the region may not be wholly filled. `
-      + 'Another fill from a cell still in the old colour goes on with it.';
-  stackFulls = 0;
+// Said beside the picture once the fill that made it is summed up:
+// whether it ran the work stack full, how often, and whether that left
+// pixels of the region unreached (`unreached` of them).
+function showStackFulls(fulls = 0, unreached = 0) {
+  const times = fulls === 1 ? 'once' : `${fulls} times`;
+  stackNote.hidden = fulls === 0;
+  stackNote.textContent = fulls === 0 ? '' : `The work stack ran full ${times} in the last fill, `
+    + (unreached > 0 ? `so the region may be partly unfilled: ${unreached} of its pixels were never reached. `
+      + 'Another fill from a cell still in the old colour goes on with it.'
+      : 'yet every pixel of the region was reached and filled.');
 }
 
 // What the page says once a run has ended.
@@ -229,8 +240,10 @@ async function start() {
     onImage: (shown) => {
       loaded = true;
       picture.show(shown);
+      const fulls = stackFulls;
+      stackFulls = 0;
       showStackFulls();
-      replay.show(shown, shown.record);
+      replay.show(shown, shown.record, (figures) => showStackFulls(fulls, figures.unreached.length));
       mark('drawn');
       requestAnimationFrame(() => mark('painted'));
     },

@@ -3,20 +3,33 @@
 // elements could not be restyled in ten; the cells the last fill
 // changed are marked. Beside it stands the same image as a grid of
 // cells for assistive technology, each saying its row, column and
-// colour, brought up to date once the canvas is drawn (aria-busy meanwhile).
-// The grid takes the keyboard: Tab enters it, the arrow keys move between
-// cells, with the focused cell framed on the canvas, and Enter gives the
-// cell's point; a click on the canvas gives the point of the cell under it.
+// colour, brought up to date once the canvas is drawn, a slice of cells
+// a task so that no task holds the page up (aria-busy meanwhile).
+// The grid takes the keyboard as WAI-ARIA's grid pattern says: Tab
+// enters it, the arrow keys move between cells, Home and End to the
+// row's ends, Ctrl+Home and Ctrl+End to the grid's, Page Up and Page
+// Down by the rows in sight, with the focused cell framed on the canvas
+// and kept in sight; Enter gives the cell's point, and so does a click
+// on the canvas. The picture fits its room, and zooms, with its buttons
+// or a pinch, to cells as large as a finger can hit, panned by
+// scrolling its view. The legend below it lists the marks it draws.
 
 import { BLACK, WHITE, cellClass, describe, fillOf, inkOn, textOn } from './palette.js';
 
-// The side of a cell in CSS pixels: the picture takes the width it is
-// given up to 560 pixels, and a cell never grows past 36 nor shrinks
-// under 3.
+// The side of a cell in CSS pixels that fits the picture to the room it
+// is given: up to 560 pixels, a cell never larger than 36 nor smaller
+// than 2 (the zoom makes a small one larger).
 const WIDEST = 560;
 function cellSize(rows, columns, width) {
-  return Math.max(3, Math.min(36, Math.floor(Math.min(WIDEST, width) / Math.max(rows, columns, 1))));
+  return Math.max(2, Math.min(36, Math.floor(Math.min(WIDEST, width) / Math.max(rows, columns, 1))));
 }
+// The sides a zoom steps through, and the largest: a picture no more
+// than 2400 CSS pixels across, drawn on no more than 4096 device pixels.
+const ZOOMS = [2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 28, 32, 36, 40, 48];
+const WIDEST_ZOOMED = 2400;
+const MOST_DEVICE_PIXELS = 4096;
+// Cells brought up to date for assistive technology in one task.
+const SLICE = 1000;
 
 // A colour as one pixel of an ImageData: the bytes red, green, blue and
 // an opaque alpha, read as a little-endian word.
@@ -116,35 +129,60 @@ function drawPicture(context, base, picture) {
   }
 }
 
-// Opens the picture: `canvas` to draw on, `grid` the cells for assistive
-// technology. onPoint(x, y) is given each cell chosen, by a click or by
-// Enter on a focused cell.
-export function openPicture(canvas, grid, { onPoint }) {
+// Opens the picture: `canvas` to draw on, inside its view (its parent,
+// which scrolls when the picture is zoomed past it), `grid` the cells for
+// assistive technology; `byId` finds the zoom's controls and the legend.
+// onPoint(x, y) is given each cell chosen, by a click or by Enter on a
+// focused cell.
+export function openPicture(canvas, grid, { onPoint, byId }) {
   const context = canvas.getContext('2d');
   const base = document.createElement('canvas');
+  const view = canvas.parentElement;
+  const zoom = byId('zoom');
+  const zoomIn = byId('zoom-in');
+  const zoomOut = byId('zoom-out');
+  const zoomText = byId('zoom-text');
+  const legend = byId('legend');
   const picture = {
     rows: 0, columns: 0, size: 16, values: new Int32Array(0), changed: new Uint8Array(0), chosen: -1, focused: -1,
   };
   let cells = [];
   let focused = 0;
   let gridHasFocus = false;
-  let syncQueued = false;
+  // The side that fits, and the one zoomed to (null: fitted).
+  let fitted = 16;
+  let zoomed = null;
+  // Bumped by each picture shown, so that a slice of the cells' update
+  // begun for an older one stops.
+  let shownCount = 0;
 
   function draw() {
     picture.focused = gridHasFocus ? focused : -1;
     drawPicture(context, base, picture);
   }
 
-  // The canvas's size, from the cells' and the room it has.
+  const largest = () => Math.max(fitted,
+    Math.min(ZOOMS[ZOOMS.length - 1], Math.floor(WIDEST_ZOOMED / Math.max(picture.rows, picture.columns, 1))));
+
+  // The canvas's size, from the cells', the room it has and the zoom.
   function scale() {
     const { rows, columns } = picture;
-    // Across the width it is given, and on a narrow screen, where it
-    // stands above the terminal, in no more than 40 % of the height.
-    const width = canvas.parentElement?.clientWidth || WIDEST;
+    // Across the width it is given; on a narrow screen, where it stands
+    // above the terminal, in no more than 40 % of the height, and on a
+    // wide one in what the zoom, the note, the palette and the legend
+    // below it leave.
+    const width = view.parentElement?.clientWidth || WIDEST;
     const narrow = window.matchMedia('(max-width: 59.99rem)').matches;
-    const size = cellSize(rows, columns, Math.min(width, narrow ? window.innerHeight * 0.4 : Infinity));
-    const ratio = window.devicePixelRatio || 1;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    const height = narrow ? window.innerHeight * 0.4 : Math.max(10 * rem, window.innerHeight - 16 * rem);
+    fitted = cellSize(rows, columns, Math.min(width, height));
+    const size = zoomed === null ? fitted : Math.max(fitted, Math.min(largest(), zoomed));
+    const ratio = Math.min(window.devicePixelRatio || 1, MOST_DEVICE_PIXELS / Math.max(1, columns * size, rows * size));
     const pixels = [Math.max(1, Math.round(columns * size * ratio)), Math.max(1, Math.round(rows * size * ratio))];
+    view.style.maxHeight = `${Math.max(height, rows * fitted) + 2}px`;
+    zoomOut.disabled = size <= fitted;
+    zoomIn.disabled = size >= largest();
+    zoomText.textContent = `cells of ${size} px`;
     if (size === picture.size && canvas.width === pixels[0] && canvas.height === pixels[1]) {
       return false;
     }
@@ -157,13 +195,80 @@ export function openPicture(canvas, grid, { onPoint }) {
     return true;
   }
 
+  // Zooms to cells of `side`, keeping the point of the view at
+  // (atX, atY), its middle unless given, where it was.
+  function zoomTo(side, atX = view.clientWidth / 2, atY = view.clientHeight / 2) {
+    const before = picture.size;
+    const [x, y] = [(view.scrollLeft + atX) / before, (view.scrollTop + atY) / before];
+    zoomed = side <= fitted ? null : side;
+    if (scale()) {
+      draw();
+      view.scrollLeft = x * picture.size - atX;
+      view.scrollTop = y * picture.size - atY;
+    }
+  }
+  zoomIn.addEventListener('click', () => zoomTo(ZOOMS.find((side) => side > picture.size) ?? largest()));
+  zoomOut.addEventListener('click', () => zoomTo([...ZOOMS].reverse().find((side) => side < picture.size) ?? fitted));
+  // A pinch of two fingers on the picture zooms it by as much as they
+  // spread; one finger pans it, as the view's own scrolling does.
+  let pinch = null;
+  const spread = (touches) => Math.hypot(touches[0].clientX - touches[1].clientX,
+    touches[0].clientY - touches[1].clientY);
+  view.addEventListener('touchstart', (event) => {
+    if (event.touches.length === 2) {
+      pinch = { spread: Math.max(1, spread(event.touches)), size: picture.size };
+    }
+  }, { passive: true });
+  view.addEventListener('touchmove', (event) => {
+    if (pinch === null || event.touches.length !== 2) {
+      return;
+    }
+    event.preventDefault();
+    const box = view.getBoundingClientRect();
+    const middle = [(event.touches[0].clientX + event.touches[1].clientX) / 2 - box.left,
+      (event.touches[0].clientY + event.touches[1].clientY) / 2 - box.top];
+    zoomTo(Math.round(pinch.size * (spread(event.touches) / pinch.spread)), ...middle);
+  }, { passive: false });
+  const endPinch = (event) => {
+    if (event.touches.length < 2) {
+      pinch = null;
+    }
+  };
+  view.addEventListener('touchend', endPinch);
+  view.addEventListener('touchcancel', endPinch);
+
+  // Shows in the legend the marks the picture draws, and no others.
+  function showLegend() {
+    const { values, changed, chosen } = picture;
+    const drawn = new Set();
+    for (const value of values) {
+      drawn.add(cellClass(value));
+    }
+    if (changed.includes(1)) {
+      drawn.add('changed');
+    }
+    if (chosen >= 0) {
+      drawn.add('chosen');
+    }
+    let any = false;
+    for (const item of legend.querySelectorAll('[data-mark]')) {
+      item.hidden = !drawn.has(item.dataset.mark);
+      any ||= !item.hidden;
+    }
+    legend.hidden = !any;
+  }
+
   function layOut(rows, columns) {
     picture.rows = rows;
     picture.columns = columns;
     picture.chosen = -1;
     // Until there is an image, no canvas at all.
     canvas.hidden = rows * columns === 0;
+    zoom.hidden = canvas.hidden;
+    zoomed = null;
     scale();
+    view.scrollLeft = 0;
+    view.scrollTop = 0;
     grid.replaceChildren();
     grid.setAttribute('aria-rowcount', String(rows));
     grid.setAttribute('aria-colcount', String(columns));
@@ -186,11 +291,15 @@ export function openPicture(canvas, grid, { onPoint }) {
     focused = 0;
   }
 
-  // The grid for assistive technology, brought up to the canvas.
-  function sync() {
-    syncQueued = false;
+  // The grid for assistive technology, brought up to the canvas from
+  // cell `from` on, a slice a task.
+  function sync(from, count) {
+    if (count !== shownCount) {
+      return;
+    }
     const { values, changed } = picture;
-    for (let i = 0; i < cells.length; ++i) {
+    const end = Math.min(cells.length, from + SLICE);
+    for (let i = from; i < end; ++i) {
       const value = String(values[i]);
       const cell = cells[i];
       const wasChanged = cell.classList.contains('changed');
@@ -201,7 +310,28 @@ export function openPicture(canvas, grid, { onPoint }) {
           + `${describe(values[i])}${changed[i] === 1 ? ', just filled' : ''}`);
       }
     }
-    grid.setAttribute('aria-busy', 'false');
+    if (end < cells.length) {
+      setTimeout(() => sync(end, count), 0);
+    } else {
+      grid.setAttribute('aria-busy', 'false');
+    }
+  }
+
+  // Scrolls the view as little as brings the focused cell into it.
+  function keepInSight() {
+    const { columns, size } = picture;
+    const left = (focused % columns) * size;
+    const top = Math.floor(focused / columns) * size;
+    if (left < view.scrollLeft) {
+      view.scrollLeft = left;
+    } else if (left + size + 2 > view.scrollLeft + view.clientWidth) {
+      view.scrollLeft = left + size + 2 - view.clientWidth;
+    }
+    if (top < view.scrollTop) {
+      view.scrollTop = top;
+    } else if (top + size + 2 > view.scrollTop + view.clientHeight) {
+      view.scrollTop = top + size + 2 - view.clientHeight;
+    }
   }
 
   function moveFocus(index) {
@@ -212,7 +342,9 @@ export function openPicture(canvas, grid, { onPoint }) {
     cells[focused].tabIndex = -1;
     focused = Math.max(0, Math.min(cells.length - 1, index));
     cells[focused].tabIndex = 0;
-    cells[focused].focus();
+    // The cells are off the screen: the view is scrolled by keepInSight.
+    cells[focused].focus({ preventScroll: true });
+    keepInSight();
     if (before !== focused) {
       draw();
     }
@@ -238,6 +370,7 @@ export function openPicture(canvas, grid, { onPoint }) {
     if (index !== focused) {
       moveFocus(index);
     } else {
+      keepInSight();
       draw();
     }
   });
@@ -246,22 +379,31 @@ export function openPicture(canvas, grid, { onPoint }) {
     draw();
   });
   grid.addEventListener('keydown', (event) => {
-    const { columns } = picture;
-    const moves = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns };
-    if (event.key in moves) {
-      const column = focused % columns;
-      // Left and Right stay in the row, as in any grid.
-      if ((event.key === 'ArrowLeft' && column === 0) || (event.key === 'ArrowRight' && column === columns - 1)) {
-        event.preventDefault();
-        return;
-      }
-      const next = focused + moves[event.key];
-      if (next >= 0 && next < cells.length) {
-        moveFocus(next);
-      }
+    const { rows, columns, size } = picture;
+    if (cells.length === 0) {
+      return;
+    }
+    const row = Math.floor(focused / columns);
+    const column = focused % columns;
+    const page = Math.max(1, Math.floor(view.clientHeight / size) - 1);
+    const ctrl = event.ctrlKey || event.metaKey;
+    // Left and Right stay in the row, Up and Down in the column, as in
+    // any grid: at an edge they do nothing.
+    const next = {
+      ArrowLeft: column > 0 ? focused - 1 : focused,
+      ArrowRight: column < columns - 1 ? focused + 1 : focused,
+      ArrowUp: row > 0 ? focused - columns : focused,
+      ArrowDown: row < rows - 1 ? focused + columns : focused,
+      Home: ctrl ? 0 : row * columns,
+      End: ctrl ? cells.length - 1 : row * columns + columns - 1,
+      PageUp: Math.max(0, row - page) * columns + column,
+      PageDown: Math.min(rows - 1, row + page) * columns + column,
+    }[event.key];
+    if (next !== undefined) {
+      moveFocus(next);
       event.preventDefault();
-    } else if ((event.key === 'Enter' || event.key === ' ') && cells.length > 0) {
-      onPoint(Math.floor(focused / columns), focused % columns);
+    } else if (event.key === 'Enter' || event.key === ' ') {
+      onPoint(row, column);
       event.preventDefault();
     }
   });
@@ -270,7 +412,7 @@ export function openPicture(canvas, grid, { onPoint }) {
       draw();
     }
   };
-  new ResizeObserver(rescale).observe(canvas.parentElement ?? canvas);
+  new ResizeObserver(rescale).observe(view.parentElement ?? view);
   window.addEventListener('resize', rescale);
 
   // Shows `shown` ({rows, columns, pixels}); the cells whose value
@@ -290,12 +432,12 @@ export function openPicture(canvas, grid, { onPoint }) {
     }
     Object.assign(picture, { values, changed, chosen: -1 });
     draw();
+    showLegend();
     grid.setAttribute('aria-busy', 'true');
-    if (!syncQueued) {
-      syncQueued = true;
-      // After the frame that shows the canvas.
-      requestAnimationFrame(() => setTimeout(sync, 0));
-    }
+    shownCount += 1;
+    const count = shownCount;
+    // After the frame that shows the canvas.
+    requestAnimationFrame(() => setTimeout(() => sync(0, count), 0));
   }
 
   // Marks the cell at row x, column y as the one the fill starts from,
@@ -306,14 +448,17 @@ export function openPicture(canvas, grid, { onPoint }) {
     if (chosen !== picture.chosen) {
       picture.chosen = chosen;
       draw();
+      showLegend();
     }
     canvas.dataset.chosen = inside ? `${x},${y}` : '';
   }
 
   function clear() {
+    shownCount += 1;
     layOut(0, 0);
     picture.values = new Int32Array(0);
     picture.changed = new Uint8Array(0);
+    showLegend();
     grid.setAttribute('aria-busy', 'false');
   }
 

@@ -33,7 +33,19 @@ export function recordOf(buffer, { entries, eventsAt, argumentsAt }) {
 // region of its colour in the image before the fill) were never
 // reached. Also what replaying needs: where each step ends in the
 // record and the stack's depth then.
-export function figuresOf(record, { rows, columns, pixels }) {
+export function figuresOf(record, shown) {
+  const work = summingUp(record, shown);
+  let next = work.next();
+  while (!next.done) {
+    next = work.next();
+  }
+  return next.value;
+}
+
+// The same, a part at a time: a generator that yields after each pass
+// over the record and returns the figures, so that the page sums up a
+// large fill in tasks between which it answers.
+export function* summingUp(record, { rows, columns, pixels }) {
   const { events } = record;
   const entries = events.length / 3;
   let popped = 0;
@@ -68,6 +80,7 @@ export function figuresOf(record, { rows, columns, pixels }) {
   stepEnd[step] = entries;
   depth[step] = level;
   const deepest = depth.reduce((most, d) => Math.max(most, d), 0);
+  yield;
 
   const written = new Uint8Array(rows * columns);
   for (let i = 0; i < entries; ++i) {
@@ -82,6 +95,7 @@ export function figuresOf(record, { rows, columns, pixels }) {
       before[i] = record.oldColour;
     }
   }
+  yield;
   const unreached = refused > 0 ? unreachedOf(record, rows, columns, before, written) : [];
   return { popped, deepest, changed, refused, unreached, stepEnd, depth, refusals, before, written };
 }

@@ -501,8 +501,10 @@ await check('a pasted line of 100000 characters is echoed once, and the program 
     await paste(page, `${' '.repeat(100000 - 3)}1,1\n5\n`);
     await screenEndsWith(page, POINT_PROMPT);
     same((await pictureCells(page)).pixels, [0, 1, 0, 1, 5, 1, 0, 1, 0], 'the picture\'s cells');
+    // The blanks before the answer fill as much of its row as the
+    // terminal's width leaves over: the row reads the answer after them.
     const shown = await screen(page);
-    same(shown.slice(-7), ['1,1', '5', 'Pixel color is 0. Enter the new color: Dimensions: 3 x 3', '  0010', '  1151', '  2010', POINT_PROMPT],
+    same([shown.at(-7).trimStart(), ...shown.slice(-6)], ['1,1', '5', 'Pixel color is 0. Enter the new color: Dimensions: 3 x 3', '  0010', '  1151', '  2010', POINT_PROMPT],
       'the last rows');
     same(warnings.filter((text) => /discard/i.test(text)), [], 'xterm\'s warnings of discarded data');
     same(problems, [], 'the page\'s errors');
