@@ -44,7 +44,15 @@ async function filled(text, viewport = { width: 1600, height: 1300 }, start = '0
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('replay').dataset.step !== '' &&
     document.getElementById('replay').dataset.step !== undefined);
+  await modelled(page);
   return { page, problems };
+}
+
+// Once the replay is ready, the queue model's line joins the plot, which
+// is drawn again.
+function modelled(page) {
+  return page.waitForFunction(() => !/^(No fill to model yet\.|Working the model out…)$/
+    .test(document.getElementById('queue-figures').textContent));
 }
 
 function figures(page) {
@@ -353,7 +361,7 @@ await check('the plot of a fill that runs the stack full: the curve to the bound
   same(first, last, 'one refusal');
   truly(peak <= first && first <= popped, `the peak at ${peak}, the refusal at ${first}, of ${popped} pops`);
   const figuresWords = await page.textContent('#fill-figures');
-  truly(figuresWords.includes('1 pushes were refused (the warnings). The stack ran full: '),
+  truly(/1 pushes were refused \(the warnings\)\. .*The stack ran full: /.test(figuresWords),
     `the figures tell the stack ran full: ${figuresWords}`);
   const plot = await plotPixels(page);
   const read = readPlot(plot);
@@ -378,6 +386,7 @@ await check('the plot of the second fill in a run is the second fill\'s, as draw
   await page.keyboard.press('Enter');
   await page.waitForFunction((before) => document.getElementById('depth-plot-text').textContent !== before
     && !document.getElementById('replay-play').disabled, first);
+  await modelled(page);
   same(await page.$eval('#depth-plot', (canvas) => canvas.toDataURL()) === once, true, 'the second fill\'s plot');
   same(problems, [], 'errors in the page');
 });
@@ -422,8 +431,9 @@ await check('the unreached pixels are crossed on the picture, each where it is a
   });
   const unreached = cells.map((value) => (value === 0 ? 1 : 0));
   truly(unreached.includes(1), 'some pixels unreached');
-  const wrong = crossed.map((mark, at) => (mark === unreached[at] ? null : `${Math.floor(at / 100)},${at % 100}`))
-    .filter((at) => at !== null);
+  // The start, 0,0, is reached and keeps a ring of its own.
+  const wrong = crossed.map((mark, at) => (mark === unreached[at] || at === 0 ? null
+    : `${Math.floor(at / 100)},${at % 100}`)).filter((at) => at !== null);
   same(wrong.slice(0, 10), [], 'the cells crossed wrongly or not crossed');
   same(problems, [], 'errors in the page');
 });
