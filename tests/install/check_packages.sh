@@ -7,11 +7,11 @@
 # text is a Windows user's, with CR LF line ends; and the program from
 # each runs the example (the .exe under wine, where it also opens a UTF-8
 # name and an image with a byte-order mark, the ARM64 programs under
-# qemu-aarch64, the WebAssembly module under Node's WASI, and the page
-# through each of its browser tests in headless Chromium); and each .deb
+# qemu-aarch64, the WebAssembly module under Node's WASI); and each .deb
 # and the .rpm installs into a throw-away root by dpkg --root or rpm
 # --root, runs its example there, and is removed leaving nothing of the
-# project.
+# project. The page, which make package makes too, goes through its
+# browser suites in check_page.sh, a test for each suite.
 # Every run of the program has a time limit and keeps a bounded amount of
 # its output.
 set -euo pipefail
@@ -20,8 +20,6 @@ cd "$(dirname "$0")/../.."
 
 # shellcheck source=tests/install/checks.sh
 . tests/install/checks.sh
-# npm's cache and its logs stay below this test's TMPDIR.
-export npm_config_cache=$work/npm-cache
 
 status=0
 take_release || status=$?
@@ -37,29 +35,9 @@ check "the packages' time is the source's: the user's, the release's, or the las
   grep -qx "SOURCE_DATE_EPOCH=$source_epoch" "$package_log"
 deb=$dist/$deb_name rpm=$dist/$rpm_name srpm=$dist/$srpm_name dsc=$dist/$dsc_name tgz=$dist/$tgz_name
 arm_deb=$dist/$arm_deb_name arm_tgz=$dist/$arm_tgz_name zip=$dist/$zip_name wasm=$dist/$wasm_name
-page=$dist/$page_name
 for package in "${release_packages[@]}"; do
   check "make package makes $package" [ -f "$dist/$package" ]
 done
-
-# The browser tests' own npm packages, as the lock file pins them.
-mkdir "$work/npm"
-cp web/package.json web/package-lock.json "$work/npm/"
-(cd "$work/npm" && timeout --foreground 300 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
-# The page's browser suites, one at a time as the web preset runs them
-# (Chromium is the heaviest process of any test), run beside the checks
-# below and end where their verdict is. They keep their screenshots
-# beside the page: a copy of it in this check's own folder, so that the
-# release is only read.
-mkdir "$work/page"
-cp "$page" "$work/page/"
-(status=0
- for suite in web/tests/*_test.mjs; do
-   timeout --foreground 400 node "$suite" "$work/page/$page_name" "$(command -v chromium)" \
-     "$work/npm/node_modules" >> "$work/page.log" 2>&1 || status=$?
- done
- exit "$status") &
-suites=$!
 
 unpacked=$work/unpacked
 mkdir -p "$unpacked/deb" "$unpacked/rpm" "$unpacked/tgz" "$unpacked/arm_deb" "$unpacked/arm_tgz" "$unpacked/zip"
@@ -187,10 +165,6 @@ check_session "the program from the ARM64 .tar.gz on its example, under qemu-aar
   "$unpacked/arm_tgz/quarzel-$version-Linux-aarch64/share/doc/quarzel/examples/plus.txt" qemu-aarch64
 check_session "the WebAssembly module on the example, under Node's WASI" \
   "$wasm" "$unpacked/tgz/quarzel-$version-Linux-$machine/share/doc/quarzel/examples/plus.txt" "$PWD/wasi/quarzel-node.mjs"
-# The page's browser suites, started above, end here.
-status=0
-wait "$suites" || status=$?
-verdict "the page, opened from disk in headless Chromium, passes every browser check" "$status" cat "$work/page.log"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 # A new prefix reports every step it takes; only a failure matters.
 timeout --foreground 300 /usr/lib/wine/wine64 wineboot --init > "$work/wineboot.log" 2>&1 || cat "$work/wineboot.log"
