@@ -4,10 +4,12 @@
 
 FUZZ_SECONDS ?= 60
 export FUZZ_SECONDS
-# Where make install puts the program; DESTDIR is passed through. Both
-# are taken as typed, blanks, quotes, $ and line ends included: make
-# never expands them nor writes them into a recipe, but hands them to
-# the recipe through its environment, as the literal values below.
+# Where make install puts the program, an absolute path; DESTDIR is
+# passed through. Both are taken as typed, blanks, quotes, $ and line
+# ends included: make never expands them nor writes them into a recipe,
+# but hands them to the recipe through its environment, as the literal
+# values below. A '..' in either is read as a shell's cd reads it, by
+# the name (realpath -ms), by make install and make uninstall alike.
 PREFIX ?= /usr/local
 
 # Kept out of the recipes' environment, where make would expand them.
@@ -18,7 +20,7 @@ install uninstall: export LITERAL_DESTDIR := $(value DESTDIR)
 PROGRAM = build/program/quarzel
 
 .PHONY: all build run install uninstall dist distcheck package setup test test-in-turn check asan fuzz windows arm64 \
-        wasm web libcxx coverage install-check bench tidy clean
+        wasm web libcxx coverage install-check bench tidy clean distclean
 
 # Plain make: the program alone, which needs only a compiler, CMake and
 # Ninja.
@@ -46,10 +48,15 @@ run: $(PROGRAM)
 # at once would remove each other's copies: the lock on the build folder
 # (flock, which writes nothing) lets one install from it run at a time.
 install:
+	@case $$LITERAL_PREFIX in /*) ;; *) printf 'make install: PREFIX (%s) is no absolute path; give one, as %s\n' \
+	  "$$LITERAL_PREFIX" "PREFIX=$$HOME/.local" >&2; exit 1 ;; esac
 	@[ -x $(PROGRAM) ] && [ -f build/program/cmake_install.cmake ] || \
 	  { echo "make install: nothing is built in build/program; run make first" >&2; exit 1; }
-	umask 022 && status=0 && DESTDIR="$$LITERAL_DESTDIR" \
-	  flock build/program cmake --install build/program --prefix "$$LITERAL_PREFIX" || status=$$?; \
+	prefix=$$LITERAL_PREFIX destdir=$$LITERAL_DESTDIR; \
+	  case /$$prefix/ in */../*) prefix=$$(realpath -ms -- "$$prefix") ;; esac; \
+	  case /$$destdir/ in */../*) destdir=$$(realpath -ms -- "$$destdir") ;; esac; \
+	  umask 022 && status=0 && DESTDIR=$$destdir \
+	  flock build/program cmake --install build/program --prefix "$$prefix" || status=$$?; \
 	  rm -f build/program/install_manifest.txt; exit $$status
 
 # Removes, below DESTDIR and PREFIX, what the build installs there
@@ -134,12 +141,12 @@ coverage:
 # Install, run and uninstall the program without the test tools and lint
 # the manual page; make the packages once and check them as a user and a
 # distribution would; make them again elsewhere and compare; follow the
-# README's check of a download; stop make package as a terminal would
-# and break its compile; try the install, uninstall and setup tools as a
-# careless or hostile user would; make the packages under reprotest; and
-# distcheck. Each is a
-# test of the install-check preset, with its time limit there
-# (tests/install/CMakeLists.txt).
+# README's check of a download, as another user; stop make package as a
+# terminal would and break its compile; try make dist, make package's
+# refusals and a full disk, and the install, uninstall and setup tools,
+# as a careless or hostile user would; make the packages under
+# reprotest; and distcheck. Each is a test of the install-check preset,
+# with its time limit there (tests/install/CMakeLists.txt).
 install-check:
 	cmake --workflow --preset install-check
 
@@ -177,7 +184,16 @@ tidy:
 	flake8 --extend-exclude=build,dist .
 	@echo "flake8: no findings"
 
+# The build alone: dist/ may hold a finished release and the user's files.
 clean:
-	rm -rf build dist
+	rm -rf build
+
+# The build, and what make dist and make package put in dist/ (the files
+# SHA256SUMS lists, and SHA256SUMS); dist/ goes if nothing else is left.
+distclean: clean
+	@if [ -f dist/SHA256SUMS ]; then sed -n 's|^[0-9a-f]\{64\}  \(quarzel[^/]*\)$$|\1|p' dist/SHA256SUMS | \
+	  while IFS= read -r file; do rm -fv -- "dist/$$file"; done; fi
+	rm -fv -- dist/SHA256SUMS "dist/quarzel-$$(cat VERSION).tar.gz"
+	if [ -d dist ]; then rmdir --ignore-fail-on-non-empty dist; fi
 
 FORCE:

@@ -27,29 +27,43 @@
 #                                         web/package-lock.json
 #
 # The Debian changelog and the RPM %changelog are made from NEWS.md. The
-# same source gives the same bytes: every time is the release's
-# SOURCE_DATE_EPOCH; the tools see no setting of the caller's but PATH
-# and npm's cache (no compiler flags, locale, time zone, home or umask of
-# the caller's); no path of the work folder is packaged. The Linux and
-# Windows archives are made by GNU tar and zip with the options of
-# reproducible-builds.org rather than by CPack: CMake 3.25's archive
-# generators have no setting for their members' owners, modes or times
-# (of its generators only the DEB one reads SOURCE_DATE_EPOCH), and take
-# them from the staged files, and so from the user, the umask and the
-# clock.
+# same source gives the same bytes, whoever builds it: every time is the
+# release's SOURCE_DATE_EPOCH; the tools see no setting of the caller's
+# but PATH and npm's own (npm_config_*: its registry, proxy and cache,
+# which change where npm fetches from, not what); no compiler flags,
+# locale, time zone, home or umask of the caller's; no path of the work
+# folder is packaged; and every package records root's files (rpmbuild
+# runs under fakeroot, as the source RPM takes its files' owner from
+# the files). The Linux archives are made by tar_gz and the Windows one
+# by zip, with the options of reproducible-builds.org, rather than by
+# CPack: CMake 3.25's archive generators have no setting for their
+# members' owners, modes or times (of its generators only the DEB one
+# reads SOURCE_DATE_EPOCH), and take them from the staged files, and so
+# from the user, the umask and the clock.
 #
-# Only once everything is made and SHA256SUMS written does anything move
-# into OUTDIR, signals ignored while it moves: a failed or stopped run
-# leaves OUTDIR as it was, and its work folder is removed whatever ends
+# Before anything is built, one line names the cause of each refusal: a
+# tool missing, a HOME that does not exist where npm's cache would be
+# (it is not made), an OUTDIR that is a dangling link or cannot be
+# written (open_outdir), and an npm that cannot fetch the page's
+# packages from its registry or cache (npm ci runs first, into the
+# cache the page's build then takes them from).
+#
+# Only once everything is made and SHA256SUMS written does anything
+# reach OUTDIR, by publish (packaging/release.sh): copied into a folder
+# that mktemp makes inside OUTDIR, checked there, then each file renamed
+# into place, SHA256SUMS last, which lists this release alone. A failed
+# or stopped run, or a disk that fills, leaves OUTDIR as it was, other
+# files there untouched, and its work folder is removed whatever ends
 # it. Every tool runs in the terminal's process group, so Ctrl-C or a
 # hang-up reaches each one. A tool's output is kept in a log in the work
-# folder and shown whole when it fails: a compile error shows the
-# compiler's message.
+# folder and shown whole when it fails, with each log that it names
+# (CMake's "See also"): a compile error shows the compiler's message.
 #
 # It needs what tests/packages.txt names for packaging (CMake, Ninja,
 # g++ and its ARM64 cross compiler, MinGW-w64, clang and lld with
 # wasi-libc, binaryen, Node and npm, mandoc, dpkg-dev, debhelper, rpm,
-# bzip2, zip), and npm's registry or cache for the page's packages.
+# fakeroot, bzip2, zip), and npm's registry or cache for the page's
+# packages.
 set -euo pipefail
 shopt -s nullglob
 shopt -u patsub_replacement 2> /dev/null || true
@@ -57,6 +71,8 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 out=${1:-$root/dist}
 umask 022
+# shellcheck source=packaging/release.sh
+. "$root/packaging/release.sh"
 
 tmp=${TMPDIR:-/tmp}
 # make (in dpkg-buildpackage), rpmbuild and windres split a path at a
@@ -66,20 +82,49 @@ if ! [[ $tmp =~ ^[A-Za-z0-9/._+-]+$ ]]; then
     "set TMPDIR to a folder whose path has none" >&2
   exit 1
 fi
+# Every tool it runs, so that a missing one is named before anything is
+# built.
+for command in git tar gzip sha256sum cmake ninja g++ aarch64-linux-gnu-g++ aarch64-linux-gnu-strip \
+               x86_64-w64-mingw32-g++ x86_64-w64-mingw32-windres x86_64-w64-mingw32-strip clang++-14 wasm-ld wasm-opt \
+               node npm mandoc dpkg dpkg-source dpkg-buildpackage dh fakeroot rpmbuild bzip2 zip; do
+  command -v "$command" > /dev/null ||
+    { echo "package.sh: $command is missing; make setup installs what tests/packages.txt names" >&2; exit 1; }
+done
+# npm's cache is the user's (it only saves fetching: npm ci checks each
+# package it takes from it against the lock file), in HOME unless
+# npm_config_cache says where; a HOME that does not exist is not made.
+if [ -z "${npm_config_cache-}" ] && [ ! -d "${HOME-}" ]; then
+  echo "package.sh: HOME (${HOME-unset}) is no folder, and npm's cache is kept there;" \
+    "set npm_config_cache to a folder for it" >&2
+  exit 1
+fi
+npm_settings=()
+while IFS= read -r variable; do
+  [[ ${variable,,} != npm_config_* ]] || npm_settings+=("$variable=${!variable}")
+done < <(compgen -e)
+[ -n "${npm_config_cache-}" ] || npm_settings+=("npm_config_cache=$HOME/.npm")
 work=$(mktemp -d "$tmp/quarzel-package.XXXXXX")
 # One trap: whatever ends the script, its work folder goes. A signal
 # that comes while the shell itself runs leaves $? at 0, which is no
 # success unless everything was published.
-trap 'status=$?; trap - EXIT; rm -rf -- "${work:?}"
+trap 'status=$?; trap - EXIT; close_outdir; rm -rf -- "${work:?}"
       [ "$status" -ne 0 ] || [ -n "${published-}" ] || status=1; exit "$status"' EXIT INT TERM HUP QUIT
+open_outdir package.sh "$out"
 
 # quietly LOG COMMAND...: COMMAND, its output kept in LOG and shown whole
-# if it fails.
+# if it fails, with each log that it names (CMake's 'See also "…log"'),
+# which goes with the work folder.
 quietly() {
-  local log=$1 status=0 step=${1##*/}
+  local log=$1 status=0 step=${1##*/} named
   shift
   "$@" > "$log" 2>&1 || status=$?
-  [ "$status" -eq 0 ] || { cat "$log" >&2; echo "package.sh: ${step%.log} failed with status $status" >&2; }
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    while IFS= read -r named; do
+      [ ! -f "$named" ] || { echo "--- $named:"; cat "$named"; } >&2
+    done < <(sed -n 's/.*See also "\([^"]*\)".*/\1/p' "$log")
+    echo "package.sh: ${step%.log} failed with status $status" >&2
+  fi
   return "$status"
 }
 
@@ -91,11 +136,23 @@ tar -xzf "$tarball" -C "$work/source"
 tree=$work/source/$name
 epoch=$(cat "$tree/SOURCE_DATE_EPOCH")
 maintainer="quarzel developers <quarzel@users.noreply.invalid>"
-# What every tool sees. npm's cache only saves fetching: npm ci checks
-# each package it takes from it against the lock file.
-npm_cache=${npm_config_cache:-${HOME:-$work/home}/.npm}
+# What every tool sees: the user's npm settings (registry, proxy, cache)
+# alone of the caller's, which change where npm fetches from, not what.
 tool=(env -i PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp" LC_ALL=C TZ=UTC SOURCE_DATE_EPOCH="$epoch"
-      npm_config_cache="$npm_cache")
+      "${npm_settings[@]}")
+
+# The page's npm packages first, into npm's cache, where the page's build
+# takes them: a registry or cache that npm cannot reach is one line
+# before anything is built.
+mkdir "$work/npm"
+cp "$tree/web/package.json" "$tree/web/package-lock.json" "$work/npm/"
+if ! (cd "$work/npm" && "${tool[@]}" npm ci --no-audit --no-fund --ignore-scripts) > "$work/npm.log" 2>&1; then
+  reason=$(sed -n 's/^npm [A-Za-z!]* \(FetchError: \)\{0,1\}\(.*reason: .*\)/\2/p' "$work/npm.log" | head -n 1)
+  [ -n "$reason" ] || reason=$(grep -m 1 'code E' "$work/npm.log" || tail -n 1 "$work/npm.log")
+  echo "package.sh: npm ci cannot fetch the page's packages from its registry or cache (${reason:0:200})" >&2
+  exit 1
+fi
+rm -rf -- "${work:?}/npm"
 
 # changelog FORMAT: NEWS.md's entries (a heading "## VERSION (DATE)", then
 # "- " items) as a Debian changelog (FORMAT debian) or an RPM %changelog
@@ -165,10 +222,11 @@ mv "$debian/quarzel_$version.orig.tar.gz" "$debian/quarzel_$version-1.debian.tar
   "$debian/quarzel_$version-1_arm64.deb" "$work/release/"
 
 # The RPM and its source RPM. rpmbuild's own scripts go into the work
-# folder too, not into /var/tmp.
+# folder too, not into /var/tmp. The source RPM records its files' owner
+# as it finds them, and so the builder's: under fakeroot they are root's
+# for every user, as the RPM's are by its %defattr.
 rpm=$work/rpm
-mkdir -p "$rpm/SOURCES" "$rpm/tmp"
-cp "$tarball" "$rpm/SOURCES/"
+mkdir -p "$rpm/tmp"
 summary=$(sed -n 's/^Description: //p' "$tree/packaging/debian/control")
 description=$(sed -n '/^Description: /,/^[^ ]/{/^ /s/^ //p}' "$tree/packaging/debian/control")
 recipe=$(cat "$tree/packaging/quarzel.spec.in")
@@ -178,8 +236,8 @@ recipe=${recipe//@DESCRIPTION@/$description}
 recipe=${recipe//@CHANGELOG@/$(changelog rpm)}
 printf '%s\n' "$recipe" > "$rpm/quarzel.spec"
 touch -d "@$epoch" "$rpm/quarzel.spec"
-quietly "$work/rpmbuild.log" "${tool[@]}" rpmbuild --quiet --nodeps -ba \
-  --define "_topdir $rpm" --define "_tmppath $rpm/tmp" --define "_build_id_links none" \
+quietly "$work/rpmbuild.log" "${tool[@]}" fakeroot rpmbuild --quiet --nodeps -ba \
+  --define "_topdir $rpm" --define "_sourcedir $(dirname "$tarball")" --define "_tmppath $rpm/tmp" --define "_build_id_links none" \
   --define "debug_package %{nil}" --define "use_source_date_epoch_as_buildtime 1" \
   --define "clamp_mtime_to_source_date_epoch 1" --define "_buildhost reproducible" \
   --define "_binary_payload w9.gzdio" --define "_source_payload w9.gzdio" --define "__os_install_post %{nil}" \
@@ -191,13 +249,6 @@ mv "$rpm/RPMS/$machine/quarzel-$version-1.$machine.rpm" "$rpm/SRPMS/quarzel-$ver
 build() {
   (cd "$tree" && quietly "$work/$1.configure.log" "${tool[@]}" cmake --preset "$1" &&
     quietly "$work/$1.build.log" "${tool[@]}" cmake --build "build/$1")
-}
-# archive FOLDER FILE: GNU tar's gzipped archive of FOLDER (below $work),
-# as reproducible-builds.org makes one: sorted names, the source's time,
-# root's, modes of the umask 022.
-archive() {
-  tar -C "$work" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner --mtime="@$epoch" \
-    --mode=u+rw,go=u-w -cf - "$1" | gzip -9n > "$2"
 }
 # crlf < TEXT: TEXT with Windows' line ends.
 crlf() { sed -e 's/\r$//' -e 's/$/\r/'; }
@@ -216,7 +267,7 @@ for preset in package package-arm64; do
   mv "$stage/usr" "$work/$top"
   "${tool[@]}" "$strip" --remove-section=.comment --remove-section=.note "$work/$top/bin/quarzel"
   gzip -9n "$work/$top/share/man/man1/quarzel.1"
-  archive "$top" "$work/release/$top.tar.gz"
+  tar_gz "$work" "$top" "$epoch" "$work/release/$top.tar.gz"
 done
 
 # The Windows ZIP: every text as a Windows user opens it, a .txt with
@@ -254,12 +305,9 @@ cp "$tree/build/package-web/quarzel.html" "$work/release/$name.html"
 mv "$tarball" "$work/release/"
 (cd "$work/release" && sha256sum -- * > SHA256SUMS)
 
-# Everything is made: it moves into OUTDIR whole, SHA256SUMS last.
-trap '' INT TERM HUP QUIT
-mkdir -p "$out"
-made=("$work/release/"quarzel*)
-mv -f -- "${made[@]}" "$out/"
-mv -f -- "$work/release/SHA256SUMS" "$out/"
-published=yes
+# Everything is made: it reaches OUTDIR whole, SHA256SUMS last.
+made=()
+for file in "$work/release/"quarzel*; do made+=("${file##*/}"); done
+publish package.sh "$work/release" "${made[@]}" SHA256SUMS
 echo "SOURCE_DATE_EPOCH=$epoch"
-for file in "${made[@]}" SHA256SUMS; do echo "$out/$(basename "$file")"; done
+for file in "${made[@]}" SHA256SUMS; do echo "$out/$file"; done

@@ -11,7 +11,7 @@
 # install rules now, however the source tree has changed since; the
 # paths are those that CMake's install itself makes of DESTDIR and
 # PREFIX (it reads a backslash as a slash, and takes a relative DESTDIR
-# or PREFIX from the current folder); and a path that reaches its folder
+# from the current folder); and a path that reaches its folder
 # through a link (a merged /usr, a Stow-managed folder) is removed as the
 # install wrote it. Then the project's own folders (the documents'
 # folder, which the build names in its cache as QUARZEL_DOCDIR, and the
@@ -23,8 +23,11 @@
 # list of a real one, so it goes, and any earlier one is put back.
 #
 # Both values are taken literally: blanks, quotes, $, backslashes and
-# bytes that are not UTF-8 are plain characters here. A '..' in either
-# is refused: below the throw-away folder it could climb out of it.
+# bytes that are not UTF-8 are plain characters here. PREFIX must be an
+# absolute path (one line says so, as make install says it). A '..' in
+# either is read by the name, as a shell's cd reads it (realpath -ms),
+# just as make install reads it, and so never climbs out of the
+# throw-away folder.
 set -euo pipefail
 export LC_ALL=C
 
@@ -34,15 +37,18 @@ if [ $# -ne 2 ]; then
 fi
 build=$1 prefix=$2
 destdir=${DESTDIR:-}
+case $prefix in
+  /*) ;;
+  *)
+    printf 'make uninstall: PREFIX (%s) is no absolute path; give one, as %s\n' "$prefix" "PREFIX=${HOME-}/.local" >&2
+    exit 1
+    ;;
+esac
+# A component '..' (the value itself, or between slashes).
+case /$prefix/ in */../*) prefix=$(realpath -ms -- "$prefix") ;; esac
+case /$destdir/ in */../*) destdir=$(realpath -ms -- "$destdir") ;; esac
 if [ ! -f "$build/cmake_install.cmake" ]; then
   printf 'make uninstall: nothing is configured in %s, which holds the install rules; run make first\n' "$build" >&2
-  exit 1
-fi
-
-# A component '..' (the value itself, or between slashes).
-climbs() { case /$1/ in */../*) return 0 ;; *) return 1 ;; esac; }
-if climbs "$destdir" || climbs "$prefix"; then
-  echo "make uninstall: DESTDIR and PREFIX may not hold a '..'; give the same folders without it" >&2
   exit 1
 fi
 docdir=$(sed -n 's/^QUARZEL_DOCDIR:INTERNAL=//p' "$build/CMakeCache.txt")
@@ -87,10 +93,6 @@ while IFS= read -r -d '' file; do
   rm -fv -- "$from$file"
 done < <(cd "${scratch:?}/root" && find . \( -type f -o -type l \) -printf '%P\0')
 
-case $prefix in
-  /*) ;;
-  *) prefix=$(pwd -P)/$prefix ;;  # as CMake's install takes a relative one
-esac
 case $docdir in
   /*) ;;
   *) docdir=$prefix/$docdir ;;

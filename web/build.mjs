@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Builds quarzel.html, one file that holds the whole page: its script,
-// bundled by esbuild with the WebAssembly module and the example images
-// inside it, and its style, put into page.html. The same inputs give
+// bundled by esbuild with the WebAssembly module, the example images and
+// the code of the program's fill (from src/img_stck.cpp) inside it, and
+// its style, put into page.html. The same inputs give
 // the same bytes.
 //
 //   build.mjs MODULE.wasm OUT.html NODE_MODULES EXAMPLES NAME...
@@ -29,6 +30,29 @@ const theModule = {
   name: 'quarzel-module',
   setup(build) {
     build.onResolve({ filter: /^quarzel:module$/ }, () => ({ path: resolve(modulePath), namespace: 'file' }));
+  },
+};
+
+// 'quarzel:fill-code' is fill's code as src/img_stck.cpp has it, with the
+// line of each action of its record (fill_lines.js, which fails the
+// build when one is not found).
+const { codeOfFill } = await import('./fill_lines.js');
+const fillSource = join(here, '..', 'src', 'img_stck.cpp');
+let fillCode;
+try {
+  fillCode = codeOfFill(await readFile(fillSource, 'utf8'));
+} catch (error) {
+  process.stderr.write(`build.mjs: ${error.message}\n`);
+  process.exit(1);
+}
+const theFillCode = {
+  name: 'quarzel-fill-code',
+  setup(build) {
+    build.onResolve({ filter: /^quarzel:fill-code$/ }, () => ({ path: 'fill-code', namespace: 'quarzel' }));
+    build.onLoad({ filter: /^fill-code$/, namespace: 'quarzel' }, () => ({
+      contents: JSON.stringify(fillCode),
+      loader: 'json',
+    }));
   },
 };
 
@@ -68,7 +92,7 @@ const bundle = await esbuild.build({
   absWorkingDir: here,
   nodePaths: [modules],
   loader: { '.wasm': 'binary', '.txt': 'binary', '.css': 'text' },
-  plugins: [theModule, theExamples],
+  plugins: [theModule, theFillCode, theExamples],
   logLevel: 'error',
 });
 const script = bundle.outputFiles[0].text;

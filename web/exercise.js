@@ -67,13 +67,14 @@ export function openExercise(byId, picture, replay, { onActive = () => {} } = {}
   }
 
   function drawMarks() {
-    overlay.style.left = `${picture.offsetLeft}px`;
-    overlay.style.top = `${picture.offsetTop}px`;
-    overlay.style.width = `${picture.offsetWidth}px`;
-    overlay.style.height = `${picture.offsetHeight}px`;
+    // Over the picture's cells, inside its border, as the replay's marks.
+    overlay.style.left = `${picture.offsetLeft + picture.clientLeft}px`;
+    overlay.style.top = `${picture.offsetTop + picture.clientTop}px`;
+    overlay.style.width = `${picture.clientWidth}px`;
+    overlay.style.height = `${picture.clientHeight}px`;
     const ratio = window.devicePixelRatio || 1;
-    overlay.width = Math.max(1, Math.round(picture.offsetWidth * ratio));
-    overlay.height = Math.max(1, Math.round(picture.offsetHeight * ratio));
+    overlay.width = Math.max(1, Math.round(picture.clientWidth * ratio));
+    overlay.height = Math.max(1, Math.round(picture.clientHeight * ratio));
     const context = overlay.getContext('2d');
     context.clearRect(0, 0, overlay.width, overlay.height);
     const fill = replay.fill();

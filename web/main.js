@@ -120,7 +120,12 @@ const replay = openReplay(byId('picture'), byId, {
   onStep: (step) => exercise.step(step),
 });
 queueView = openQueueView(byId, replay);
-exercise = openExercise(byId, byId('picture'), replay, { onActive: (on) => queueView.lock(on) });
+exercise = openExercise(byId, byId('picture'), replay, {
+  onActive: (on) => {
+    queueView.lock(on);
+    replay.exercising(on);
+  },
+});
 
 for (const [value, colour] of COLOURS.entries()) {
   const button = document.createElement('button');

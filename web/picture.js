@@ -422,7 +422,8 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
   window.addEventListener('resize', rescale);
 
   // Shows `shown` ({rows, columns, pixels}); the cells whose value
-  // differs from the picture shown before are marked as changed.
+  // differs from the picture shown before are marked as changed, and the
+  // cell chosen as the start stays so.
   function show(shown) {
     const fresh = shown.rows !== picture.rows || shown.columns !== picture.columns;
     if (fresh) {
@@ -436,7 +437,9 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
         changed[i] = 1;
       }
     }
-    Object.assign(picture, { values, changed, chosen: -1 });
+    // The image again after a fill keeps its start ringed, as the replay
+    // does, so that the legend names the ring the picture shows.
+    Object.assign(picture, { values, changed, chosen: fresh ? -1 : picture.chosen });
     draw();
     showLegend();
     grid.setAttribute('aria-busy', 'true');

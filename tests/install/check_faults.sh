@@ -8,6 +8,8 @@
 #     of it runs on, and nothing is left in its TMPDIR;
 #   - a compile error: make package fails and shows the compiler's own
 #     message, naming the file and the line;
+#   - a compiler that fails as CMake configures: make package shows the
+#     logs that CMake names ('See also'), which go with its work folder;
 #   - a committed link out of the tree: make dist refuses it in one line;
 #   - a TMPDIR whose path make cannot take: one line says why.
 # Each run has a time limit and keeps all its output, which is bounded
@@ -16,7 +18,8 @@
 #   check_faults.sh [PART...]
 #
 # Each PART is a signal's name, INT, TERM, HUP or QUIT, whose runs are
-# tried, or "failures", the compile error, the link and the TMPDIR;
+# tried, or "failures", the compile error, the failing compiler, the
+# link and the TMPDIR;
 # every part when none is named. Each part needs a make package of its
 # own for each run: install-check runs each part as a test of its own,
 # in its own clone, beside the others.
@@ -107,6 +110,20 @@ expect "a compile error fails make package, which shows the compiler's message" 
   'cat "$work/row.log"'
 expect "a failed make package leaves dist/ as it was and nothing in TMPDIR" \
   '[ "$(state_of_dist)" = "$dist_before" ] && [ -z "$(ls -A "$tmp")" ]' 'state_of_dist; ls -la "$tmp"'
+
+# A compiler that fails as CMake first tries it: CMake names its own logs,
+# in the work folder that goes, and make package shows them first.
+mkdir "$work/failing"
+printf '#!/bin/sh\necho "this compiler compiles nothing" >&2\nexit 1\n' > "$work/failing/g++"
+cp "$work/failing/g++" "$work/failing/c++"
+chmod +x "$work/failing/g++" "$work/failing/c++"
+status=0
+PATH="$work/failing:$PATH" TMPDIR=$tmp timeout --foreground 600 make -C "$clone" --no-print-directory package \
+  > "$work/row.log" 2>&1 || status=$?
+expect "a compiler that fails as CMake configures: make package shows the logs CMake names, before they go" \
+  '[ "$status" -ne 0 ] && grep -q "^See also \".*/CMakeFiles/CMakeError.log\"" "$work/row.log" &&
+   grep -F -A 1 -- "--- $tmp/quarzel-package." "$work/row.log" | grep -q "CMakeError.log:\$" &&
+   [ "$(state_of_dist)" = "$dist_before" ] && [ -z "$(ls -A "$tmp")" ]' 'cat "$work/row.log"'
 
 # A committed link out of the tree, which make dist refuses.
 echo "the packager's own file" > "$work/private.txt"

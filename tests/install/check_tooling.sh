@@ -6,10 +6,12 @@
 #   1. PREFIX and DESTDIR with backquotes, $( ), quotes, a leading '-' and
 #      a line end, taken literally, and given to uninstall again as
 #      install took them;
-#   2. PREFIX and DESTDIR as users spell them ('//', '/./', a slash at
-#      the end, a backslash, a byte that is not UTF-8, a link on the
-#      way, a relative PREFIX), an example renamed since the install, and
-#      two installs at once: uninstall leaves no file;
+#   2. PREFIX and DESTDIR as users spell them ('//', '/./', '..', a slash
+#      at the end, a backslash, a byte that is not UTF-8, a link on the
+#      way), an example renamed since the install, and two installs at
+#      once: uninstall leaves no file; a PREFIX that is not absolute
+#      (a relative one, or ~/.local as dash passes it) is refused in one
+#      line by install and uninstall alike, leaving no folder;
 #   3. make install under umask 077;
 #   4. the manual page after a second install elsewhere, after a plain
 #      cmake --install --prefix, and its example run as printed, from a
@@ -113,14 +115,16 @@ b" prefix=/opt/q ;;
 done
 
 # 2. Spellings of the same folders, odd bytes, a link on the way, and a
-# relative PREFIX (from the current folder, as CMake takes it): each
-# DESTDIR|PREFIX, installed and then uninstalled under a UTF-8 locale,
-# leaves no file, below DESTDIR or beside it.
+# '..' (read by the name, as cd reads it, by install and uninstall
+# alike): each DESTDIR|PREFIX, installed and then uninstalled under a
+# UTF-8 locale, leaves no file, below DESTDIR or beside it, and no folder
+# that a '..' climbs out of.
 # The link stands for a merged /usr (bin a link to usr/bin), or a
 # Stow-managed folder, that was there before the install.
 not_utf8=$(printf '\376')
 for case in "$root|/opt//q" "$root|/opt/./q" "$root|/opt/q/" "$root/back\\slash|/opt/q" \
-            "$root/not $not_utf8 UTF-8|/opt/q" "$root|/opt/not $not_utf8 UTF-8" "$root/merged|/" "$root|rel/q"; do
+            "$root/not $not_utf8 UTF-8|/opt/q" "$root|/opt/not $not_utf8 UTF-8" "$root/merged|/" "$root|/opt/up/../q" \
+            "$root/up/..|/opt/q" "$root/merged/up/../..|/q/.."; do
   destdir=${case%|*} prefix=${case#*|}
   mkdir -p "$root/merged/usr/bin"
   ln -s usr/bin "$root/merged/bin"
@@ -128,9 +132,23 @@ for case in "$root|/opt//q" "$root|/opt/./q" "$root|/opt/q/" "$root/back\\slash|
   LC_ALL=C.UTF-8 install_to "$destdir" "$prefix" && LC_ALL=C.UTF-8 uninstall_from "$destdir" "$prefix" || status=$?
   expect "install and uninstall with DESTDIR $(printf %q "$destdir") and PREFIX $(printf %q "$prefix") leave no file" \
     '[ "$status" -eq 0 ] && [ "$(files_below "$root")" = "$root/merged/bin" ] &&
-     [ -z "$(find "$root" -path "*/share/doc/quarzel*")" ] && [ -z "$(find "$work" -maxdepth 1 -name "root?*")" ]' \
+     [ -z "$(find "$root" -path "*/share/doc/quarzel*" -o -name up)" ] && [ -z "$(find "$work" -maxdepth 1 -name "root?*")" ]' \
     'show_log; files_below "$root"'
   rm -rf "$root"
+done
+
+# A PREFIX that is not absolute, refused by both in one line before
+# anything is made: '~/.local' as dash passes it, and a relative one.
+# shellcheck disable=SC2088  # the tilde unexpanded, as dash passes it
+for prefix in '~/.local' rel/q; do
+  for command in install uninstall; do
+    status=0
+    timeout --foreground 120 make -s --no-print-directory "$command" "DESTDIR=$root" "PREFIX=$prefix" > "$work/log" 2>&1 ||
+      status=$?
+    expect "make $command refuses PREFIX $prefix, which is not absolute, in one line, and makes no folder" \
+      '[ "$status" -ne 0 ] && [ "$(head -n 1 "$work/log")" = "make $command: PREFIX ($prefix) is no absolute path; give one, as PREFIX=$HOME/.local" ] &&
+       [ "$(grep -vc "^make: \*\*\*" "$work/log")" -eq 1 ] && [ ! -e "$root" ] && [ ! -e "~" ] && [ ! -e rel ]' 'show_log'
+  done
 done
 
 # An example renamed in the source after the install, and one added:

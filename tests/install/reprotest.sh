@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# make package twice under Debian's reprotest, from a copy of the source
-# tree: once plainly, once with every variation this machine can make
+# make package twice under Debian's reprotest, from the source release
+# (make dist's tarball, unpacked): once plainly, once with every variation this machine can make
 # (build path, environment, umask, locale, time zone, home, exec path,
 # kernel, ASLR, number of CPUs, the clock, file ordering, host and domain
 # name). Any byte that differs between the two fails.
@@ -13,16 +13,15 @@ cd "$(dirname "$0")/../.."
 . tests/install/checks.sh
 
 mkdir "$work/source"
-copy_source "$work/source"
-# The copy has no history to take the time from.
-epoch=$source_epoch
+tarball=$(timeout --foreground 60 packaging/dist.sh "$work")
+tar -xzf "$tarball" -C "$work/source"
 # npm's cache and its logs stay below this test's TMPDIR, whatever home
 # a variation gives the build.
 export npm_config_cache=$work/npm-cache
 
 status=0
-SOURCE_DATE_EPOCH=$epoch timeout --foreground 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \
-  --source-root "$work/source" 'packaging/package.sh dist' 'dist/*' > "$work/log" 2>&1 || status=$?
+timeout --foreground 1200 reprotest --verbosity 1 --min-cpus 2 --variations=+all,-user_group \
+  --source-root "$work/source/quarzel-$version" 'packaging/package.sh dist' 'dist/*' > "$work/log" 2>&1 || status=$?
 grep -A 8 '^Reproduction successful' "$work/log" || true
 # shellcheck disable=SC2016  # the condition runs in expect
 expect "reprotest finds the packages the same bytes under every variation but user_group" \

@@ -555,11 +555,15 @@ await check('5000 fills pasted into one run all happen, All done. ends it, and t
 
 await check('the screen reader\'s live region announces the prompt once and no typed character twice', async () => {
   const { page } = await openPage();
+  // xterm fills the region a moment after it draws; a person hears the
+  // prompt before typing, and a key typed before it came would clear
+  // the region ahead of the prompt.
+  const spoken = (ending) => page.waitForFunction(
+    (prompt) => document.querySelector('#terminal .live-region').textContent.endsWith(prompt), ending).catch(() => {});
+  await spoken(FILE_PROMPT);
   await typeLines(page, ['rooms.txt']);
   await screenEndsWith(page, POINT_PROMPT);
-  // xterm fills the region a moment after it draws.
-  await page.waitForFunction((prompt) => document.querySelector('#terminal .live-region').textContent.endsWith(prompt),
-    POINT_PROMPT).catch(() => {});
+  await spoken(POINT_PROMPT);
   const live = await page.$eval('#terminal .live-region', (region) => region.textContent);
   // Enter cleared it; the typed name is the screen reader's own echo of
   // the keys, which xterm leaves out; each line of the program's is there

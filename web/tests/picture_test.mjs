@@ -83,7 +83,8 @@ for (const [n, size] of [[100, 5], [70, 8], [35, 16], [20, 28], [15, 36]]) {
     const picture = await picturePixels(page);
     same(picture.size, size, 'the cell\'s side');
     const colour = COLOURS[9];
-    for (const [x, y] of [[0, 0], [1, 1], [2, 2]]) {
+    // Not the start, (1,1), which keeps its ring after the fill.
+    for (const [x, y] of [[0, 0], [0, 2], [2, 2]]) {
       const pixels = picture.cellPixels(x, y);
       const own = pixels.filter((pixel) => pixel === colour).length / pixels.length;
       truly(own >= 0.6, `cell ${x},${y} is ${Math.round(own * 100)} % in its new colour`);

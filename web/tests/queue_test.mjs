@@ -148,7 +148,8 @@ await check('the toggle replays the queue\'s frontier on the picture in place of
   await toStep(page, 3);
   // The stack has taken (0,0), (1,0), (2,0), each pushed last by the one before.
   same(await page.textContent('#replay-state'),
-    'Pop 3 of 401: popped (2,0), recoloured; 10 pending on the stack; 3 of 100 pixels written.', 'the stack at pop 3');
+    'Pop 3 of 401: popped (2,0), of the old colour 0: recoloured 5, and its four neighbours pushed: left, right, '
+    + 'above, then below, on top; 10 pending on the stack; 3 of 100 pixels written.', 'the stack at pop 3');
   same([await markAt(page, 0, 1), await markAt(page, 0, 2)], [BLACK, OLD_GREY], 'the stack\'s frontier by (0,1)');
   await page.check('#queue-frontier');
   // The queue has taken (0,0), (0,-1) and (0,1), pushed first by (0,0).
@@ -158,7 +159,8 @@ await check('the toggle replays the queue\'s frontier on the picture in place of
     'the queue\'s frontier: (0,2) and (1,1) pending, (2,0) not yet written');
   await page.uncheck('#queue-frontier');
   same(await page.textContent('#replay-state'),
-    'Pop 3 of 401: popped (2,0), recoloured; 10 pending on the stack; 3 of 100 pixels written.', 'back to the stack');
+    'Pop 3 of 401: popped (2,0), of the old colour 0: recoloured 5, and its four neighbours pushed: left, right, '
+    + 'above, then below, on top; 10 pending on the stack; 3 of 100 pixels written.', 'back to the stack');
   same(await markAt(page, 0, 2), OLD_GREY, 'the stack\'s frontier again');
   same(problems, [], 'errors in the page');
 });

@@ -5,12 +5,14 @@
 // keyed. Checks that the fill's figures in words are those of the
 // program's own fill for the images of one colour it is known by; that
 // stepping moves the marks on the picture as the record says (read from
-// the marks' canvas, pixel by pixel, and from the live region's words);
+// the marks' canvas, pixel by pixel, and from the step's words);
 // that the plot draws what the fill did, read from its pixels (the curve
 // to its scale, the bound's dashed line, a tick at each refusal, the
 // axis's pops) and that its words place the peak and the refusals where
 // the replay finds them; that the unreached pixels are crossed each in
-// its own cell; and that every control is reached by Tab. Screenshots are kept beside
+// its own cell; and that every control is reached by Tab, the live
+// region speaking the end. teach_test.mjs checks what the replay
+// teaches. Screenshots are kept beside
 // the page for a person to look at: replay-10x10.png in the middle of a
 // replay, replay-100x100.png with the unreached pixels crossed, and
 // replay-phone.png at a phone's width (375 pixels).
@@ -42,7 +44,15 @@ async function filled(text, viewport = { width: 1600, height: 1300 }, start = '0
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('replay').dataset.step !== '' &&
     document.getElementById('replay').dataset.step !== undefined);
+  await modelled(page);
   return { page, problems };
+}
+
+// Once the replay is ready, the queue model's line joins the plot, which
+// is drawn again.
+function modelled(page) {
+  return page.waitForFunction(() => !/^(No fill to model yet\.|Working the model out…)$/
+    .test(document.getElementById('queue-figures').textContent));
 }
 
 function figures(page) {
@@ -120,9 +130,10 @@ await check('stepping moves the marks as the record says', async () => {
   await page.click('#replay-step');
   same(await stepIs(page, 1), { step: '1', pending: '4', written: '1', popped: '0,0' }, 'step 1');
   same(await page.textContent('#replay-state'),
-    'Pop 1 of 401: popped (0,0), recoloured; 4 pending on the stack; 1 of 100 pixels written.', 'step 1 in words');
+    'Pop 1 of 401: popped (0,0), of the old colour 0: recoloured 5, and its four neighbours pushed: left, right, '
+    + 'above, then below, on top; 4 pending on the stack; 1 of 100 pixels written.', 'step 1 in words');
   same(await markAt(page, 0, 0), CLEAR, 'the popped cell\'s middle');
-  same(await markAt(page, 0, 0, 0.1), BLACK, 'the popped cell\'s frame');
+  same(await markAt(page, 0, 0, 0.13), BLACK, 'the popped cell\'s frame');
   same(await markAt(page, 1, 0), BLACK, 'the pixel below, pending');
   same(await markAt(page, 2, 0), OLD_GREY, 'two below, not yet pushed');
   await page.click('#replay-step');
@@ -130,7 +141,8 @@ await check('stepping moves the marks as the record says', async () => {
   same(await stepIs(page, 2), { step: '2', pending: '7', written: '2', popped: '1,0' }, 'step 2');
   same(await markAt(page, 1, 0), CLEAR, 'the pixel below, written');
   same(await markAt(page, 2, 0), BLACK, 'two below, pending');
-  same(await markAt(page, 0, 0, 0.1), CLEAR, 'the frame has moved on from (0,0)');
+  // Within the frame, past the start's thinner ring.
+  same(await markAt(page, 0, 0, 0.13), CLEAR, 'the frame has moved on from (0,0)');
   await page.click('#replay-back');
   same(await stepIs(page, 1), { step: '1', pending: '4', written: '1', popped: '0,0' }, 'step back to 1');
   same(await markAt(page, 2, 0), OLD_GREY, 'two below, no longer pushed');
@@ -158,7 +170,9 @@ await check('at the end it opens at, the replay frames no cell; stepped to it, t
 
 await check('every control is reached by Tab, and Play plays to the end', async () => {
   const { page, problems } = await filled(uniform(10, 10));
+  // Between the first step and the last, where every control moves.
   await page.focus('#replay-play');
+  await page.keyboard.press('ArrowLeft');
   const order = ['replay-play'];
   for (let i = 0; i < 4; ++i) {
     await page.keyboard.press('Tab');
@@ -170,6 +184,7 @@ await check('every control is reached by Tab, and Play plays to the end', async 
   await page.keyboard.press('End');
   same(await page.textContent('#replay-speed-text'), '10000 pops a second', 'the speed');
   await page.focus('#replay-play');
+  await page.keyboard.press('End');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => !document.getElementById('replay-pause').hidden);
   await stepIs(page, 401);
@@ -180,7 +195,8 @@ await check('every control is reached by Tab, and Play plays to the end', async 
     .test(end)) {
     throw new Error(`the end in words: ${end}`);
   }
-  same(await page.getAttribute('#replay-state', 'aria-live'), 'polite', 'the live region');
+  same(await page.textContent('#replay-spoken'), end, 'the end, spoken');
+  same(await page.getAttribute('#replay-spoken', 'aria-live'), 'polite', 'the live region');
   same(problems, [], 'errors in the page');
 });
 
@@ -345,7 +361,7 @@ await check('the plot of a fill that runs the stack full: the curve to the bound
   same(first, last, 'one refusal');
   truly(peak <= first && first <= popped, `the peak at ${peak}, the refusal at ${first}, of ${popped} pops`);
   const figuresWords = await page.textContent('#fill-figures');
-  truly(figuresWords.includes('1 pushes were refused (the warnings). The stack ran full: '),
+  truly(/1 pushes were refused \(the warnings\)\. .*The stack ran full: /.test(figuresWords),
     `the figures tell the stack ran full: ${figuresWords}`);
   const plot = await plotPixels(page);
   const read = readPlot(plot);
@@ -370,6 +386,7 @@ await check('the plot of the second fill in a run is the second fill\'s, as draw
   await page.keyboard.press('Enter');
   await page.waitForFunction((before) => document.getElementById('depth-plot-text').textContent !== before
     && !document.getElementById('replay-play').disabled, first);
+  await modelled(page);
   same(await page.$eval('#depth-plot', (canvas) => canvas.toDataURL()) === once, true, 'the second fill\'s plot');
   same(problems, [], 'errors in the page');
 });
@@ -414,8 +431,9 @@ await check('the unreached pixels are crossed on the picture, each where it is a
   });
   const unreached = cells.map((value) => (value === 0 ? 1 : 0));
   truly(unreached.includes(1), 'some pixels unreached');
-  const wrong = crossed.map((mark, at) => (mark === unreached[at] ? null : `${Math.floor(at / 100)},${at % 100}`))
-    .filter((at) => at !== null);
+  // The start, 0,0, is reached and keeps a ring of its own.
+  const wrong = crossed.map((mark, at) => (mark === unreached[at] || at === 0 ? null
+    : `${Math.floor(at / 100)},${at % 100}`)).filter((at) => at !== null);
   same(wrong.slice(0, 10), [], 'the cells crossed wrongly or not crossed');
   same(problems, [], 'errors in the page');
 });
