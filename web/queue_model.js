@@ -16,7 +16,7 @@
 // number of pushes made by then. The model keeps that list and that
 // number a step, and so shows its frontier at any step at no cost.
 
-import { STACK_BOUND } from './record.js';
+import { STACK_BOUND, unreachedOf } from './record.js';
 
 // The model of the fill of `rows` by `columns` pixels `before` (as the
 // picture holds them, row after row) from row x, column y, recolouring
@@ -96,7 +96,7 @@ export function openQueueModel({ rows, columns, before, x, y, oldColour, newColo
     }
     return {
       popped, deepest, changed, refused: refusals.length, refusals, depth, written, writeStep,
-      unreached: unreachedOf({ rows, columns, before, x, y, oldColour }, written),
+      unreached: unreachedOf({ x, y, oldColour }, rows, columns, before, written),
       pops: pops.subarray(0, 2 * popped), pushes: pushes.subarray(0, 2 * tail), tailAt: tailAt.subarray(0, popped + 1),
       poppedWritten: poppedWritten.subarray(0, popped + 1),
     };
@@ -135,45 +135,6 @@ export async function computeQueueModel(input, sliceMs = 8) {
   const result = model.result();
   performance.measure('quarzel:queue-task', { start: started });
   return result;
-}
-
-// The pixels of the start pixel's region, its four-connected pixels of
-// its colour before the fill, that the model never wrote.
-function unreachedOf({ rows, columns, before, x, y, oldColour }, written) {
-  if (x < 0 || x >= rows || y < 0 || y >= columns || before[x * columns + y] !== oldColour) {
-    return [];
-  }
-  const seen = new Uint8Array(rows * columns);
-  const found = new Int32Array(rows * columns);
-  let count = 0;
-  const visit = (at) => {
-    if (seen[at] === 0 && before[at] === oldColour) {
-      seen[at] = 1;
-      found[count++] = at;
-    }
-  };
-  visit(x * columns + y);
-  const left = [];
-  for (let next = 0; next < count; ++next) {
-    const at = found[next];
-    if (written[at] === 0) {
-      left.push(at);
-    }
-    const c = at % columns;
-    if (c > 0) {
-      visit(at - 1);
-    }
-    if (c < columns - 1) {
-      visit(at + 1);
-    }
-    if (at >= columns) {
-      visit(at - columns);
-    }
-    if (at + columns < rows * columns) {
-      visit(at + columns);
-    }
-  }
-  return left;
 }
 
 // The model at one step, in the shape of record.js's replayer: the

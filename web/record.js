@@ -102,8 +102,9 @@ export function* summingUp(record, { rows, columns, pixels }) {
 
 // The pixels of the start pixel's region in the image before the fill
 // that the fill did not write, by a search of the page's own: this
-// measures the fill, it does not stand in for it.
-function unreachedOf({ x, y, oldColour }, rows, columns, before, written) {
+// measures the fill, it does not stand in for it (the queue model's
+// fill is measured by it too).
+export function unreachedOf({ x, y, oldColour }, rows, columns, before, written) {
   if (x < 0 || x >= rows || y < 0 || y >= columns || before[x * columns + y] !== oldColour) {
     return [];
   }
