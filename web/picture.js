@@ -14,7 +14,7 @@
 // or a pinch, to cells as large as a finger can hit, panned by
 // scrolling its view. The legend below it lists the marks it draws.
 
-import { BLACK, WHITE, cellClass, describe, fillOf, inkOn, textOn } from './palette.js';
+import { BLACK, WHITE, cellClass, describe, fillOf, inkOn } from './palette.js';
 
 // The side of a cell in CSS pixels that fits the picture to the room it
 // is given: up to 560 pixels, a cell never larger than 36 nor smaller
@@ -41,6 +41,7 @@ function wordOf(hex) {
 // the word it is filled with, and its ink.
 const FILLS = new Map();
 const INKS = new Map();
+const DIGITS = Array.from({ length: 10 }, (_, digit) => String(digit));
 for (let value = -128 - 48; value < 128 - 48; ++value) {
   FILLS.set(value, wordOf(fillOf(value)));
   INKS.set(value, inkOn(fillOf(value)));
@@ -100,11 +101,16 @@ function drawPicture(context, base, picture) {
     context.font = `${Math.floor(size * 0.55)}px ui-monospace, monospace`;
     context.textAlign = 'center';
     context.textBaseline = 'middle';
-    for (let i = 0; i < values.length; ++i) {
-      const value = values[i];
-      if (value >= 0 && value <= 9) {
-        context.fillStyle = textOn(value);
-        context.fillText(String(value), (i % columns) * size + size / 2, Math.floor(i / columns) * size + size / 2 + 1);
+    // The digits of one ink, then the other's: a style set once an ink,
+    // where one a cell had its colour worked out and parsed again each.
+    for (const ink of [BLACK, WHITE]) {
+      context.fillStyle = ink;
+      for (let i = 0; i < values.length; ++i) {
+        const value = values[i];
+        if (value >= 0 && value <= 9 && INKS.get(value) === ink) {
+          context.fillText(DIGITS[value], (i % columns) * size + size / 2,
+            Math.floor(i / columns) * size + size / 2 + 1);
+        }
       }
     }
   }

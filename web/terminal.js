@@ -31,8 +31,13 @@ const BACK_OVER_WRAPS = `${ESC}[?45h`;
 const ERASE_BELOW = `${ESC}[J`;
 const CURSOR_SHOWN = `${ESC}[?25h`;
 const CURSOR_HIDDEN = `${ESC}[?25l`;
-// The most given to xterm in one write.
-const CHUNK = 1 << 16;
+// The most given to xterm in one write. xterm parses a write whole in
+// one task, and goes on to the next write only while its own time
+// budget of a few milliseconds lasts: a fill's output (hundreds of
+// lines) in slices of this size lets it stop between them for a frame,
+// where in one write it held the page some 40 ms, over 100 ms on a busy
+// machine. A slice of some twenty lines takes it a few milliseconds.
+const CHUNK = 1 << 10;
 const TAB_STOP = 8;
 
 // The keys that edit, as a terminal sends them: xterm gives the cursor

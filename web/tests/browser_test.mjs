@@ -123,7 +123,13 @@ for (const name of ['typical_request', 'two_fills_in_a_row', 'bad_point_input', 
 
 await check('sea64.txt filled from a corner shows the stack-full warnings before the image', async () => {
   const { page } = await openPage();
-  await typeLines(page, ['sea64.txt', '0,0', '5']);
+  await typeLines(page, ['sea64.txt', '0,0']);
+  await page.keyboard.type('5');
+  // Enter after a person's pause: xterm brings its live region up to
+  // date at most once a second, and Enter clears it, so that it then
+  // holds what the fill wrote alone.
+  await page.waitForTimeout(1100);
+  await page.keyboard.press('Enter');
   const shown = await screenEndsWith(page, POINT_PROMPT);
   const warning = 'Error adding to stack.Region may not be totally filed.';
   const stdout = caseFile('stack_full_warning', 'expected_stdout');
@@ -134,6 +140,18 @@ await check('sea64.txt filled from a corner shows the stack-full warnings before
   same(warnings > 0, true, 'the case has warnings');
   await pictureIs(page, lastDisplay(stdout.slice(0, stdout.lastIndexOf(POINT_PROMPT))));
   same((await page.locator('#cells .changed').count()) > 0, true, 'cells marked as changed');
+  // The output reaches xterm in many writes; a screen reader hears its
+  // first twenty lines once each, in order, after the line end of the
+  // Enter, and xterm's own notice of the rest once (where it falls among
+  // them depends on when xterm refreshes the region, so it is taken out).
+  const tooMuch = 'Too much output to announce, navigate to rows manually to read';
+  const colourPrompt = 'Enter the new color: ';
+  const output = stdout.slice(stdout.indexOf(colourPrompt) + colourPrompt.length).split('\n').slice(0, 20);
+  await page.waitForFunction((notice) => document.querySelector('#terminal .live-region').textContent.includes(notice)
+    && !document.querySelector('#terminal .live-region').textContent.endsWith(notice), tooMuch).catch(() => {});
+  const live = await page.$eval('#terminal .live-region', (region) => region.textContent);
+  same(live.split(tooMuch).length - 1, 1, 'xterm\'s notices of more output');
+  same(live.replace(tooMuch, ''), ['', ...output, ''].join('\n'), 'the live region, without the notice');
 });
 
 await check('Backspace edits the answer, and Ctrl-D on an empty line ends the input', async () => {
