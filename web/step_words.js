@@ -72,6 +72,21 @@ export function costInWords(figures, writes) {
   return `${text}.`;
 }
 
+// Why the pop of `at`, which wrote nothing, was skipped, in words, of the
+// program's fill or the model's: `stepOf` gives the pop that wrote each
+// pixel. This pop wrote nothing, so a pixel written is written before it.
+function skipInWords({ record, figures, rows, columns }, at, stepOf) {
+  const { x, y } = at.popped;
+  const why = reasonOf(x, y, rows, columns, (index) => at.written[index] === 1);
+  if (why === 'outside') {
+    return 'skipped: outside the image';
+  }
+  if (why === 'recoloured') {
+    return `skipped: already recoloured, at pop ${stepOf[x * columns + y]}`;
+  }
+  return `skipped: of another colour, ${figures.before[x * columns + y]}, not the old ${record.oldColour}`;
+}
+
 // The sentence of one step: `at` is the replayer's state at it (record.js).
 export function stepInWords({ record, figures, rows, columns, writes }, at) {
   const { events } = record;
@@ -87,15 +102,7 @@ export function stepInWords({ record, figures, rows, columns, writes }, at) {
       text += `of the old colour ${record.oldColour}: recoloured ${record.newColour}, `;
       text += pushesInWords(events, figures.stepEnd[at.step - 1], figures.stepEnd[at.step]);
     } else {
-      // This pop wrote nothing, so a pixel written is written before it.
-      const why = reasonOf(x, y, rows, columns, (index) => at.written[index] === 1);
-      if (why === 'outside') {
-        text += 'skipped: outside the image';
-      } else if (why === 'recoloured') {
-        text += `skipped: already recoloured, at pop ${writes.stepOf[x * columns + y]}`;
-      } else {
-        text += `skipped: of another colour, ${figures.before[x * columns + y]}, not the old ${record.oldColour}`;
-      }
+      text += skipInWords({ record, figures, rows, columns }, at, writes.stepOf);
     }
   }
   return `${text}; ${pending} pending on the stack; ${writtenSoFar} of ${figures.changed} pixels written.`;
@@ -116,10 +123,7 @@ export function modelStepInWords({ record, figures, rows, columns }, model, at) 
     if (at.poppedWritten) {
       text += 'recoloured';
     } else {
-      const why = reasonOf(x, y, rows, columns, (index) => at.written[index] === 1);
-      text += why === 'outside' ? 'skipped: outside the image'
-        : why === 'recoloured' ? `skipped: already recoloured, at pop ${model.figures.writeStep[x * columns + y]}`
-          : `skipped: of another colour, ${figures.before[x * columns + y]}, not the old ${record.oldColour}`;
+      text += skipInWords({ record, figures, rows, columns }, at, model.figures.writeStep);
     }
   }
   return `${text}; ${pending} pending in the queue; ${countWritten(at.written)} of ${model.figures.changed} pixels `
