@@ -165,7 +165,14 @@ export async function screenEndsWith(page, ending) {
     }
     await page.waitForTimeout(20);
   }
-  throw new Error(`the terminal did not come to ${ending}; it shows:\n${last.slice(-8).join('\n')}`);
+  // xterm draws nothing while the terminal is out of sight, as a person
+  // scrolled away sees nothing of it either.
+  const outOfSight = await page.$eval('#terminal', (element) => {
+    const box = element.getBoundingClientRect();
+    return box.bottom <= 0 || box.top >= window.innerHeight;
+  });
+  throw new Error(`the terminal did not come to ${ending}${outOfSight ? ' (it is out of sight)' : ''}; it shows:\n`
+    + `${last.slice(-8).join('\n')}`);
 }
 
 // The terminal's last row once it reads `expected`.

@@ -55,8 +55,11 @@ await check('on a phone, 375 px wide, nothing scrolls sideways and the picture s
     const { page, problems } = await openPage({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
     same(await sideways(page), false, 'sideways scrolling at the first prompt');
     await page.click('#examples button:text-is("rooms.txt")');
-    await screenEndsWith(page, POINT_PROMPT);
+    await page.waitForFunction(() => document.getElementById('fill-figures').textContent.startsWith('No fill since'));
+    // The picture may push the terminal below the screen's edge: the
+    // person taps it to answer.
     await page.click('#terminal');
+    await screenEndsWith(page, POINT_PROMPT);
     await page.keyboard.type('4,');
     await page.locator('#terminal').scrollIntoViewIfNeeded();
     same(await sideways(page), false, 'sideways scrolling with the picture');

@@ -219,7 +219,7 @@ await check('on a phone a 100 x 100 picture zooms with its control to cells of 8
   const { page } = await openPage({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
   await page.fill('#pasted', HUNDRED);
   await page.click('#use-pasted');
-  await screenEndsWith(page, /\(x,y\):$/);
+  await page.waitForFunction(() => document.getElementById('fill-figures').textContent.startsWith('No fill since'));
   const cellSide = async () => Number(await page.getAttribute('#picture', 'data-cell'));
   const fitted = await cellSide();
   truly(fitted < 8, `the fitted cell is small (${fitted} px)`);
@@ -264,7 +264,7 @@ await check('a pinch of two fingers zooms a 100 x 100 picture to cells of 8 px o
   const { page } = await openPage({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
   await page.fill('#pasted', HUNDRED);
   await page.click('#use-pasted');
-  await screenEndsWith(page, /\(x,y\):$/);
+  await page.waitForFunction(() => document.getElementById('fill-figures').textContent.startsWith('No fill since'));
   const view = await page.locator('#picture-view').boundingBox();
   const client = await page.context().newCDPSession(page);
   const middle = { x: view.x + view.width / 2, y: view.y + view.height / 2 };
