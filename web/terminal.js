@@ -23,6 +23,8 @@ import { FitAddon } from '@xterm/addon-fit';
 import { UnicodeGraphemesAddon } from '@xterm/addon-unicode-graphemes';
 import { Terminal } from '@xterm/xterm';
 
+import { measureReaderRowsTogether } from './reader_rows.js';
+
 const ESC = '\x1b';
 // Reverse wraparound: a backspace at the left edge goes to the end of
 // the row above when the line wrapped there, so that the cursor can walk
@@ -138,6 +140,7 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
   terminal.loadAddon(fit);
   terminal.loadAddon(new UnicodeGraphemesAddon());
   terminal.open(element);
+  measureReaderRowsTogether(terminal);
   element.querySelector('[role=list]')?.setAttribute('aria-label', name);
   const measure = measurerOf();
 

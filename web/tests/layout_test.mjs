@@ -434,6 +434,68 @@ await check('the terminal\'s region and list have names a screen reader announce
   truly(tree.includes(FILE_PROMPT), `the prompt in:\n${tree}`);
 });
 
+// Notes, in the page, each measure of a row xterm keeps for a screen
+// reader: 'l' where the page changed since the last measure, so that
+// this one lays it out again, 'r' where it did not.
+const READER_ROWS_WATCHED = () => {
+  window.readerRows = [];
+  const changes = new MutationObserver(() => {});
+  const measure = Element.prototype.getBoundingClientRect;
+  Element.prototype.getBoundingClientRect = function watched() {
+    if (this.closest?.('.xterm-accessibility-tree') !== null) {
+      window.readerRows.push(changes.takeRecords().length > 0 ? 'l' : 'r');
+    }
+    return measure.call(this);
+  };
+  document.addEventListener('DOMContentLoaded', () => changes.observe(document.documentElement,
+    { subtree: true, childList: true, attributes: true, characterData: true }));
+};
+
+await check('the rows kept for a screen reader are measured a screenful at a time, and scaled to the columns they '
+  + 'take', async () => {
+  const { page, problems } = await openPage({ init: READER_ROWS_WATCHED });
+  // A point of wide characters: two columns each on the screen, one
+  // width each of the screen reader's font.
+  const wide = '海图';
+  await typeLines(page, ['sea64.txt']);
+  await screenEndsWith(page, POINT_PROMPT);
+  await typeLines(page, [wide]);
+  await screenEndsWith(page, POINT_PROMPT);
+  // xterm brings its rows for a screen reader up to date within a second.
+  await page.waitForTimeout(1500);
+  const log = await page.evaluate(() => window.readerRows);
+  const measures = log.length;
+  const layouts = log.filter((event) => event === 'l').length;
+  truly(measures >= 100, `the rows were measured (${measures} times)`);
+  truly(layouts * 20 <= measures, `${measures} measures of the rows laid the page out ${layouts} times`);
+  // Each row for a screen reader beside the width of the same row's
+  // text as drawn, up to its last character that is not blank.
+  const rows = await page.evaluate(() => {
+    const drawnWidth = (row) => {
+      const range = document.createRange();
+      range.setStart(row, 0);
+      range.setEnd(row, 0);
+      const texts = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+      for (let node = texts.nextNode(); node !== null; node = texts.nextNode()) {
+        const last = node.data.replace(/[\s\u00a0]+$/, '').length;
+        if (last > 0) {
+          range.setEnd(node, last);
+        }
+      }
+      return range.getBoundingClientRect().width;
+    };
+    const drawn = [...document.querySelectorAll('#terminal .xterm-rows > div')];
+    return [...document.querySelectorAll('#terminal .xterm-accessibility-tree > div')].map((row, index) => (
+      { text: row.textContent, width: row.getBoundingClientRect().width, drawn: drawnWidth(drawn[index]) }))
+      .filter((row) => row.text.trim() !== '');
+  });
+  const wideRow = rows.find((row) => row.text.endsWith(wide));
+  truly(wideRow !== undefined, `the wide answer's row among ${JSON.stringify(rows.map((row) => row.text))}`);
+  const off = rows.filter((row) => Math.abs(row.width - row.drawn) > 1);
+  same(off, [], 'the rows whose width is over a pixel off their text\'s as drawn');
+  same(problems, [], 'the page\'s errors');
+});
+
 await check('the first prompt\'s surroundings name every example, in sight beside it', async () => {
   const { page } = await openPage({ viewport: { width: 1280, height: 800 } });
   const told = await page.textContent('#first-step');
