@@ -587,7 +587,14 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     showModel(figures, model) {
       if (current !== null && current.figures === figures) {
         current.model = { ...model, order: orderOfWrites(model.figures.writeStep) };
-        draw(false);
+        // Unless the model is what the replay shows, the model changes
+        // only the plot: its curve joins the program's. The marks, some
+        // 10 ms to draw for 100 x 100, stay as they are.
+        if (viewed() === current) {
+          drawDepthPlot(plot, current.figures, current.step, current.model.figures, false);
+        } else {
+          draw(false);
+        }
       }
     },
 
