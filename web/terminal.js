@@ -144,12 +144,14 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
   element.querySelector('[role=list]')?.setAttribute('aria-label', name);
   const measure = measurerOf();
 
-  // What is to be written, in order, and whether xterm still works on
-  // the last chunk given it.
+  // What is to be written, in order; whether xterm still works on the
+  // last chunk given it; and whether what the program writes waits for
+  // the next frame.
   let queued = [];
   let writing = false;
+  let held = false;
   function pump() {
-    if (writing || queued.length === 0) {
+    if (writing || held || queued.length === 0) {
       return;
     }
     let chunk = queued.join('');
@@ -169,6 +171,25 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
       queued.push(text);
       pump();
     }
+  }
+  // What the program writes in answer to a line is given to xterm after
+  // the next frame, which then shows the program's picture of the answer
+  // with the line's echo: parsed first, a fill's hundreds of lines of
+  // output put that frame off by one. A frame that never comes (a tab
+  // out of sight) holds it a tenth of a second at most.
+  function holdForFrame() {
+    if (held) {
+      return;
+    }
+    held = true;
+    const release = () => {
+      if (held) {
+        held = false;
+        pump();
+      }
+    };
+    requestAnimationFrame(release);
+    setTimeout(release, 100);
   }
 
   out(BACK_OVER_WRAPS);
@@ -337,6 +358,7 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
       const text = line.join('');
       moveTo(line.length);
       out('\r\n');
+      holdForFrame();
       send(`${text}\n`);
     },
     backspace() {
