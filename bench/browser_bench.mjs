@@ -53,8 +53,11 @@ export function summary(values, unit = 'ms') {
 // Opens the page in a new page of BROWSER, loads IMAGE and fills it from
 // its top left corner with 1, as a person types it; resolves, once the
 // fill's picture is painted, to the page and the time of the colour's
-// answer (its quarzel:answer mark). The page's tasks over 50 ms are
-// kept in window.longTasks from its start on.
+// answer (its quarzel:answer mark) and of the Enter that sent it (its
+// keydown's time stamp: the answer is marked once its echo is written).
+// The page's tasks over 50 ms are kept in window.longTasks from its
+// start on, and every timer and frame callback's start and length in
+// window.callbacks, which shows the tasks under 50 ms too.
 export async function fillOnce(browser, pageUrl, viewport) {
   const page = await browser.newPage({ viewport });
   page.setDefaultTimeout(30000);
@@ -62,6 +65,24 @@ export async function fillOnce(browser, pageUrl, viewport) {
     window.longTasks = [];
     new PerformanceObserver((list) => window.longTasks.push(...list.getEntries()))
       .observe({ type: 'longtask', buffered: true });
+    window.callbacks = [];
+    for (const name of ['setTimeout', 'requestAnimationFrame']) {
+      const schedule = window[name];
+      window[name] = (callback, ...rest) => schedule((...given) => {
+        const start = performance.now();
+        try {
+          return callback(...given);
+        } finally {
+          window.callbacks.push({ name, start, duration: performance.now() - start });
+        }
+      }, ...rest);
+    }
+    window.entersPressed = [];
+    window.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') {
+        window.entersPressed.push(event.timeStamp);
+      }
+    }, true);
   });
   await page.goto(pageUrl);
   await waitForMarks(page, 'quarzel:file-prompt', 1);
@@ -75,5 +96,6 @@ export async function fillOnce(browser, pageUrl, viewport) {
   const answersBefore = (await marks(page, 'quarzel:answer')).length;
   await page.keyboard.press('Enter');
   await waitForMarks(page, 'quarzel:painted', 2);
-  return { page, answer: (await marks(page, 'quarzel:answer'))[answersBefore] };
+  return { page, answer: (await marks(page, 'quarzel:answer'))[answersBefore],
+    pressed: await page.evaluate(() => window.entersPressed.at(-1)) };
 }
