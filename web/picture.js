@@ -41,10 +41,15 @@ function wordOf(hex) {
 // the word it is filled with, and its ink.
 const FILLS = new Map();
 const INKS = new Map();
+// Each value's kind (cellClass), looked up: worked out for every cell of
+// every draw, its strings took a 100 x 100 picture milliseconds.
+const KINDS = new Map();
+const kindOf = (value) => KINDS.get(value) ?? cellClass(value);
 const DIGITS = Array.from({ length: 10 }, (_, digit) => String(digit));
 for (let value = -128 - 48; value < 128 - 48; ++value) {
   FILLS.set(value, wordOf(fillOf(value)));
   INKS.set(value, inkOn(fillOf(value)));
+  KINDS.set(value, cellClass(value));
 }
 
 // Draws the whole picture: every cell's colour at once, as an image of
@@ -73,7 +78,7 @@ function drawPicture(context, base, picture) {
   for (let i = 0; i < values.length; ++i) {
     const left = (i % columns) * size;
     const top = Math.floor(i / columns) * size;
-    const kind = cellClass(values[i]);
+    const kind = kindOf(values[i]);
     if (kind === 'blank') {
       marks.blank.rect(left + 0.5, top + 0.5, size - 1, size - 1);
     } else if (kind === 'slash') {
@@ -246,10 +251,8 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
   // Shows in the legend the marks the picture draws, and no others.
   function showLegend() {
     const { values, changed, chosen } = picture;
-    const drawn = new Set();
-    for (const value of values) {
-      drawn.add(cellClass(value));
-    }
+    // The kinds of the values drawn, from the few values there are.
+    const drawn = new Set([...new Set(values)].map(kindOf));
     if (changed.includes(1)) {
       drawn.add('changed');
     }
