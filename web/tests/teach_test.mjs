@@ -355,7 +355,7 @@ await check('Step stops at the end, Play starts again, and the words follow ever
     const section = document.getElementById('replay');
     const state = document.getElementById('replay-state');
     const spoken = document.getElementById('replay-spoken');
-    const seen = { steps: [], mismatched: [], spoken: [] };
+    const seen = { steps: [], mismatched: [], spoken: [], started: performance.now(), lasted: 0 };
     new MutationObserver(() => seen.spoken.push(spoken.textContent)).observe(spoken, { childList: true });
     const sample = () => {
       const step = section.dataset.step;
@@ -367,6 +367,7 @@ await check('Step stops at the end, Play starts again, and the words follow ever
         requestAnimationFrame(sample);
       } else {
         document.getElementById('replay-pause').click();
+        seen.lasted = performance.now() - seen.started;
         done(seen);
       }
     };
@@ -376,9 +377,12 @@ await check('Step stops at the end, Play starts again, and the words follow ever
   truly(shown.steps[0] <= 2, `Play from the end began at ${shown.steps[0]}`);
   truly(shown.steps[shown.steps.length - 1] > 20, `it played on to ${shown.steps[shown.steps.length - 1]}`);
   same(shown.mismatched, [], 'frames whose words were not of their step');
-  // Some 2.5 seconds of playing, spoken at most once a second, and once
-  // more on Pause.
-  truly(shown.spoken.length >= 2 && shown.spoken.length <= 5, `the live region spoke ${shown.spoken.length} times`);
+  // Some 2.5 seconds of playing on a quiet machine, longer on a busy one:
+  // spoken as it starts, at most once a second after, and once more on
+  // Pause.
+  const most = Math.floor(shown.lasted / 1000) + 2;
+  truly(shown.spoken.length >= 2 && shown.spoken.length <= most,
+    `the live region spoke ${shown.spoken.length} times in ${Math.round(shown.lasted)} ms, at most ${most}`);
   same(await page.getAttribute('#replay-spoken', 'aria-live'), 'polite', 'the live region');
   same(await page.getAttribute('#replay-state', 'aria-hidden'), 'true', 'the words shown, not spoken twice');
   same(problems, [], 'errors in the page');
