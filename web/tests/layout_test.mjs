@@ -461,8 +461,13 @@ await check('the rows kept for a screen reader are measured a screenful at a tim
   await screenEndsWith(page, POINT_PROMPT);
   await typeLines(page, [wide]);
   await screenEndsWith(page, POINT_PROMPT);
-  // xterm brings its rows for a screen reader up to date within a second.
-  await page.waitForTimeout(1500);
+  // xterm brings its rows for a screen reader up to date within a second
+  // or so: until they read as the rows drawn.
+  await page.waitForFunction(() => {
+    const texts = (selector) => [...document.querySelectorAll(selector)]
+      .map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()).join('\n');
+    return texts('#terminal .xterm-accessibility-tree > div') === texts('#terminal .xterm-rows > div');
+  });
   const log = await page.evaluate(() => window.readerRows);
   const measures = log.length;
   const layouts = log.filter((event) => event === 'l').length;
