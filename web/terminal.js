@@ -172,11 +172,13 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
       pump();
     }
   }
-  // What the program writes in answer to a line is given to xterm after
-  // the next frame, which then shows the program's picture of the answer
-  // with the line's echo: parsed first, a fill's hundreds of lines of
-  // output put that frame off by one. A frame that never comes (a tab
-  // out of sight) holds it a tenth of a second at most.
+  // A line's end and what the program writes in answer to it are given
+  // to xterm in a task after the next frame, which then shows the
+  // program's picture of the answer at once. Parsed before it, a fill's
+  // hundreds of lines of output put that frame off by one; and the line
+  // feed alone scrolls the terminal, which xterm draws again whole in
+  // the frame, some 13 ms of it here. A frame that never comes (a tab
+  // out of sight) holds them a tenth of a second at most.
   function holdForFrame() {
     if (held) {
       return;
@@ -188,7 +190,7 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
         pump();
       }
     };
-    requestAnimationFrame(release);
+    requestAnimationFrame(() => setTimeout(release, 0));
     setTimeout(release, 100);
   }
 
@@ -356,9 +358,9 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
   const edits = {
     enter() {
       const text = line.join('');
+      holdForFrame();
       moveTo(line.length);
       out('\r\n');
-      holdForFrame();
       send(`${text}\n`);
     },
     backspace() {
