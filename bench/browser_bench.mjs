@@ -93,6 +93,9 @@ export async function fillOnce(browser, pageUrl, viewport) {
   await page.keyboard.type('0,0');
   await page.keyboard.press('Enter');
   await page.keyboard.type('1');
+  // A moment before Enter, as a person takes: the digit's echo is drawn
+  // in a frame of its own, not in the one after the fill.
+  await page.waitForTimeout(150);
   const answersBefore = (await marks(page, 'quarzel:answer')).length;
   await page.keyboard.press('Enter');
   await waitForMarks(page, 'quarzel:painted', 2);
