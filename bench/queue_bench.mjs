@@ -15,31 +15,14 @@
 //
 //   queue_bench.mjs PAGE.html CHROMIUM [NODE_MODULES] [--rounds N]
 
-import { IMAGE, launch, marks, summary, waitForMarks } from './browser_bench.mjs';
+import { fillOnce, launch, marks, summary, waitForMarks } from './browser_bench.mjs';
 
 const { rounds, pageUrl, browser } = await launch('queue_bench.mjs', 9);
 
 const results = { time: [], tasks: [], longestTask: [], count: [], longest: [] };
 for (let round = 0; round < rounds; ++round) {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1300 } });
-  page.setDefaultTimeout(30000);
-  // Observed from the page's start, so that no long task is missed.
-  await page.addInitScript(() => {
-    window.longTasks = [];
-    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((entry) => ({
-      start: entry.startTime, duration: entry.duration,
-    })))).observe({ type: 'longtask' });
-  });
-  await page.goto(pageUrl);
-  await waitForMarks(page, 'quarzel:file-prompt', 1);
-  await page.fill('#pasted', IMAGE);
-  await page.click('#use-pasted');
-  await waitForMarks(page, 'quarzel:painted', 1);
-  await page.click('#terminal');
-  await page.keyboard.type('0,0');
-  await page.keyboard.press('Enter');
-  await page.keyboard.type('1');
-  await page.keyboard.press('Enter');
+  // Its long tasks observed from the page's start, so that none is missed.
+  const { page } = await fillOnce(browser, pageUrl, { width: 1600, height: 1300 });
   await waitForMarks(page, 'quarzel:queue-ready', 1);
   // The observer hears of a task once it has ended.
   await page.waitForTimeout(200);
@@ -47,7 +30,9 @@ for (let round = 0; round < rounds; ++round) {
   const [ready] = await marks(page, 'quarzel:queue-ready');
   const ours = await page.evaluate(() => performance.getEntriesByName('quarzel:queue-task')
     .map((entry) => ({ start: entry.startTime, duration: entry.duration })));
-  const tasks = (await page.evaluate(() => window.longTasks)).filter((task) => ours.some((one) =>
+  const tasks = (await page.evaluate(() => window.longTasks.map((task) => ({
+    start: task.startTime, duration: task.duration,
+  })))).filter((task) => ours.some((one) =>
     one.start >= task.start && one.start + one.duration <= task.start + task.duration));
   results.time.push(ready - started);
   results.tasks.push(ours.length);

@@ -32,7 +32,9 @@ import { fillOnce, launch, marks, summary, waitForMarks } from './browser_bench.
 
 const { rounds, pageUrl, browser } = await launch('replay_bench.mjs', 9);
 
-const results = { draws: [], paints: [], keyPaints: [], callback: [], ready: [], longest: [], whole: [], step: [], gap: [], played: [] };
+const results = {
+  draws: [], paints: [], keyPaints: [], callback: [], ready: [], longest: [], whole: [], step: [], gap: [], played: [],
+};
 for (let round = 0; round < rounds; ++round) {
   const { page, answer, pressed } = await fillOnce(browser, pageUrl, { width: 1600, height: 1300 });
   results.draws.push((await marks(page, 'quarzel:drawn'))[1] - answer);

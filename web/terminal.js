@@ -145,8 +145,8 @@ export function openTerminal(element, { name, onLine, onEnd, onInterrupt }) {
   const measure = measurerOf();
 
   // What is to be written, in order; whether xterm still works on the
-  // last chunk given it; and whether what the program writes waits for
-  // the next frame.
+  // last chunk given it; and whether the writes wait, after an Enter,
+  // for the next frame (holdForFrame).
   let queued = [];
   let writing = false;
   let held = false;
