@@ -387,10 +387,9 @@ await check('the same file chosen twice is loaded twice, in a new run', async ()
   await screenEndsWith(page, POINT_PROMPT);
   same((await pictureCells(page)).pixels, [7, 4], 'the cells after a fill');
   await page.setInputFiles('#chooser', file);
-  await page.waitForFunction(() => document.querySelectorAll('#terminal .xterm-rows > div')[0]
-    ?.textContent.replace(/\u00a0/g, ' ').trimEnd() === 'Enter image file name :twice.txt'
-    && document.querySelectorAll('#terminal .xterm-rows > div')[3]?.textContent.includes('Enter the point'));
-  same(await screen(page), [`${FILE_PROMPT}twice.txt`, 'Dimensions: 1 x 2', '  034', POINT_PROMPT], 'the rows');
+  // Until the new run's rows are drawn, the old run's show, whose first
+  // rows read the same.
+  await dialogueIs(page, [`${FILE_PROMPT}twice.txt`, 'Dimensions: 1 x 2', '  034', POINT_PROMPT]);
   same((await pictureCells(page)).pixels, [3, 4], 'the cells');
 });
 
@@ -499,11 +498,17 @@ await check('a pasted line of 100000 characters is echoed once, and the program 
     await typeLines(page, ['plus.txt']);
     await screenEndsWith(page, POINT_PROMPT);
     await paste(page, `${' '.repeat(100000 - 3)}1,1\n5\n`);
-    await screenEndsWith(page, POINT_PROMPT);
+    // While the blanks are echoed the last row still ends with the
+    // prompt: the rows are read once the fill's image is drawn there.
+    const deadline = Date.now() + STEP;
+    let shown = await screen(page);
+    while (!(shown.at(-3) === '  1151' && shown.at(-1) === POINT_PROMPT) && Date.now() < deadline) {
+      await page.waitForTimeout(20);
+      shown = await screen(page);
+    }
     same((await pictureCells(page)).pixels, [0, 1, 0, 1, 5, 1, 0, 1, 0], 'the picture\'s cells');
     // The blanks before the answer fill as much of its row as the
     // terminal's width leaves over: the row reads the answer after them.
-    const shown = await screen(page);
     same([shown.at(-7).trimStart(), ...shown.slice(-6)], ['1,1', '5', 'Pixel color is 0. Enter the new color: Dimensions: 3 x 3', '  0010', '  1151', '  2010', POINT_PROMPT],
       'the last rows');
     same(warnings.filter((text) => /discard/i.test(text)), [], 'xterm\'s warnings of discarded data');
