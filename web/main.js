@@ -63,6 +63,11 @@ const mark = (name) => performance.mark(`quarzel:${name}`);
 const swatches = [];
 
 function showPrompt(next, colour = null) {
+  // The program writes a line at a time: its swatches are set again only
+  // when the prompt changes, not for every line of a fill's output.
+  if (next === prompt && colour === refused) {
+    return;
+  }
   prompt = next;
   refused = colour;
   for (const [value, button] of swatches.entries()) {
