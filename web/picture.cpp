@@ -29,8 +29,24 @@
 
 namespace {
 
-// The image's pixels, row after row, as the last display copied them.
+// The image's pixels, row after row, as the last display copied them,
+// and its size then (none before the first display).
 std::array<int, MAXROWS * MAXCOLS> pixels;
+int shown_rows = -1;
+int shown_columns = -1;
+
+// What the page draws of each display besides the pixels, worked out
+// here as they are copied, where a pass over ten thousand pixels costs
+// microseconds, not the milliseconds it costs the page's script before
+// the browser has compiled it: 1 for each pixel that differs from the
+// display before (none on the first); those pixels as runs along a row
+// of one new value, each its first pixel and the one after its last;
+// and the pixels outside the colours 0 to 9, which the page marks.
+std::array<unsigned char, MAXROWS * MAXCOLS> changed;
+std::array<int, 2 * MAXROWS * MAXCOLS> runs;
+std::size_t run_count = 0;
+std::array<int, MAXROWS * MAXCOLS> uncoloured;
+std::size_t uncoloured_count = 0;
 
 // Where the page's asyncify runtime keeps the call stack of the program
 // while it waits for an answer.
@@ -87,15 +103,42 @@ int picture_columns()
 }
 
 // Copies the image's pixels, rows by columns, row after row, where the
-// page reads them in one go.
+// page reads them in one go; and notes how they differ from those of the
+// display before, and which are not colours.
 void copy_pixels(int rows, int columns)
 {
+    const bool again = rows == shown_rows && columns == shown_columns;
+    run_count = 0;
+    uncoloured_count = 0;
+    int at = 0;
     for (int x = 0; x < rows; ++x) {
-        for (int y = 0; y < columns; ++y) {
-            pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(y)] =
-                read_pixel(x, y);
+        for (int y = 0; y < columns; ++y, ++at) {
+            const auto i = static_cast<std::size_t>(at);
+            const int value = read_pixel(x, y);
+            const bool differs = again && pixels[i] != value;
+            changed[i] = differs ? 1 : 0;
+            if (differs) {
+                // A pixel just after the last run, in its row and of its
+                // value, lengthens it; any other begins the next.
+                const std::size_t next = 2 * run_count;
+                if (run_count > 0 && y > 0 && runs[next - 1] == at &&
+                    pixels[static_cast<std::size_t>(runs[next - 2])] == value) {
+                    runs[next - 1] = at + 1;
+                } else {
+                    runs[next] = at;
+                    runs[next + 1] = at + 1;
+                    ++run_count;
+                }
+            }
+            pixels[i] = value;
+            if (value < 0 || value > 9) {
+                uncoloured[uncoloured_count] = at;
+                ++uncoloured_count;
+            }
         }
     }
+    shown_rows = rows;
+    shown_columns = columns;
 }
 
 }  // namespace
@@ -106,9 +149,14 @@ extern "C" {
 // (row after row at `pixels`) has just been shown, after the fill of
 // `arguments` (its start's row and column, the old colour and the new)
 // that left `entries` entries at `record`, three ints each (kind, row,
-// column); no entries when no fill ran since the last display.
+// column); no entries when no fill ran since the last display. At
+// `changed`, a byte a pixel, 1 where it differs from the display before;
+// at `runs`, `run_count` runs of those, two ints each; at `uncoloured`,
+// the `uncoloured_count` pixels outside 0 to 9.
 [[clang::import_module("quarzel_page"), clang::import_name("image_shown")]] void
-image_shown(int rows, int columns, const int *pixels, const int *record, std::size_t entries, const int *arguments);
+image_shown(int rows, int columns, const int *pixels, const int *record, std::size_t entries, const int *arguments,
+            const unsigned char *changed, const int *runs, std::size_t run_count, const int *uncoloured,
+            std::size_t uncoloured_count);
 
 // Where the page's asyncify runtime may keep the call stack while the
 // program waits: told once, before main, by the constructor below.
@@ -133,7 +181,8 @@ void __wrap__Z13display_imagev()
     const int rows = picture_rows();
     const int columns = picture_columns();
     copy_pixels(rows, columns);
-    image_shown(rows, columns, pixels.data(), record.data(), record_entries, record_fill.data());
+    image_shown(rows, columns, pixels.data(), record.data(), record_entries, record_fill.data(), changed.data(),
+                runs.data(), run_count, uncoloured.data(), uncoloured_count);
     // The page has read the record of the fill before this display.
     record_entries = 0;
 }

@@ -37,62 +37,117 @@ function wordOf(hex) {
   const [red, green, blue] = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
   return ((255 << 24) | (blue << 16) | (green << 8) | red) >>> 0;
 }
-// Every value a pixel can hold (a signed byte less the code of '0'):
-// the word it is filled with, and its ink.
-const FILLS = new Map();
-const INKS = new Map();
-// Each value's kind (cellClass), looked up: worked out for every cell of
-// every draw, its strings took a 100 x 100 picture milliseconds.
-const KINDS = new Map();
-const kindOf = (value) => KINDS.get(value) ?? cellClass(value);
+// Every value a pixel can hold (a signed byte less the code of '0'),
+// looked up by the value less LOWEST in tables rather than worked out
+// for each cell: the word it is filled with, its ink, and its kind
+// (cellClass) as a code. Each costs a 100 x 100 picture milliseconds
+// when worked out or found in a Map.
+const LOWEST = -128 - 48;
+const VALUES = 256;
+const FILLS = new Uint32Array(VALUES);
+const INKS = [];
+const INK_CODES = new Uint8Array(VALUES);
+const KIND_CODES = new Uint8Array(VALUES);
+const [COLOURED, BLANKED, SLASHED, OTHERWISE] = [0, 1, 2, 3];
+const CODE_OF_KIND = { blank: BLANKED, slash: SLASHED, other: OTHERWISE };
+const INK_OF_CODE = [BLACK, WHITE];
+for (let at = 0; at < VALUES; ++at) {
+  FILLS[at] = wordOf(fillOf(at + LOWEST));
+  INKS[at] = inkOn(fillOf(at + LOWEST));
+  INK_CODES[at] = INK_OF_CODE.indexOf(INKS[at]);
+  KIND_CODES[at] = CODE_OF_KIND[cellClass(at + LOWEST)] ?? COLOURED;
+}
+const inkOf = (value) => INKS[value - LOWEST];
+// No image, as the module would show it.
+const NONE = { rows: 0, columns: 0, uncoloured: new Int32Array(0) };
 const DIGITS = Array.from({ length: 10 }, (_, digit) => String(digit));
-for (let value = -128 - 48; value < 128 - 48; ++value) {
-  FILLS.set(value, wordOf(fillOf(value)));
-  INKS.set(value, inkOn(fillOf(value)));
-  KINDS.set(value, cellClass(value));
+
+// The mark of a changed cell, as a pattern that repeats a cell apart: a
+// square of `ink` in the top left corner of a cell of `size`, and the
+// rest clear. One rectangle of it marks a run of changed cells in a row,
+// where a square each took a 100 x 100 picture some milliseconds.
+function cornerPattern(context, size, ink) {
+  const tile = document.createElement('canvas');
+  tile.width = size;
+  tile.height = size;
+  const drawing = tile.getContext('2d');
+  drawing.fillStyle = ink;
+  const corner = Math.max(1, Math.round(size * 0.3));
+  drawing.fillRect(0, 0, corner, corner);
+  return context.createPattern(tile, 'repeat');
 }
 
-// Draws the whole picture: every cell's colour at once, as an image of
-// one canvas pixel a cell scaled up, then each kind of mark as one path
-// an ink, so that ten thousand cells cost a few calls rather than ten
-// thousand. A changed cell has a square of ink in its top left corner,
-// which leaves the rest of the cell, its digit too, in its colour; the
-// cell chosen for the fill has a ring of ink, and the focused one a
-// thicker ring with a rim of the other ink.
-function drawPicture(context, base, picture) {
-  const { rows, columns, size, values, changed, chosen, focused } = picture;
-  const image = new ImageData(Math.max(1, columns), Math.max(1, rows));
-  const words = new Uint32Array(image.data.buffer);
-  for (let i = 0; i < values.length; ++i) {
-    words[i] = FILLS.get(values[i]);
+// What drawing the picture of `shown`, whose values are `values`, needs
+// beyond them, as the module gives it with each display: which cells
+// changed since the display before, and those as runs along a row of one
+// value, each its first cell and the one after its last, in turn; the
+// cells whose value is not a colour, each drawn with a mark of its own;
+// and those marks' kinds, for the legend. A new image (`fresh`) has
+// nothing changed. `base`, one canvas pixel a cell, is brought up to the
+// values: for a new image by a pass over its cells, else by the runs
+// alone, since only they changed. The page's script does no more for
+// each cell: before the browser has compiled it, which takes a few
+// fills, a pass over 100 x 100 cells cost it milliseconds.
+function surveyOf(base, shown, values, fresh) {
+  const { columns, uncoloured } = shown;
+  const kinds = new Set();
+  for (const i of uncoloured) {
+    kinds.add(cellClass(values[i]));
   }
-  base.width = Math.max(1, columns);
-  base.height = Math.max(1, rows);
-  base.getContext('2d').putImageData(image, 0, 0);
+  if (fresh) {
+    const image = new ImageData(Math.max(1, columns), Math.max(1, shown.rows));
+    const words = new Uint32Array(image.data.buffer);
+    for (let i = 0; i < values.length; ++i) {
+      words[i] = FILLS[values[i] - LOWEST];
+    }
+    base.width = image.width;
+    base.height = image.height;
+    base.getContext('2d').putImageData(image, 0, 0);
+    return { changed: new Uint8Array(values.length), runs: new Int32Array(0), marked: uncoloured, kinds };
+  }
+  const drawing = base.getContext('2d');
+  const { runs } = shown;
+  for (let at = 0; at < runs.length; at += 2) {
+    const [first, end] = [runs[at], runs[at + 1]];
+    drawing.fillStyle = fillOf(values[first]);
+    drawing.fillRect(first % columns, Math.floor(first / columns), end - first, 1);
+  }
+  return { changed: shown.changed, runs, marked: uncoloured, kinds };
+}
+
+// Draws the whole picture: every cell's colour at once, as the image of
+// one canvas pixel a cell (`base`) scaled up, then each kind of mark as
+// one path an ink, so that ten thousand cells cost a few calls rather
+// than ten thousand. A changed cell has a square of ink in its top left
+// corner, which leaves the rest of the cell, its digit too, in its
+// colour; the cell chosen for the fill has a ring of ink, and the
+// focused one a thicker ring with a rim of the other ink. `corners`
+// keeps the marks' patterns of each cell size drawn, for the next draw.
+function drawPicture(context, base, picture, corners) {
+  const { rows, columns, size, values, survey: { runs, marked }, chosen, focused } = picture;
   context.imageSmoothingEnabled = false;
   context.drawImage(base, 0, 0, columns * size, rows * size);
 
   const marks = { blank: new Path2D(), slash: new Path2D(), other: new Path2D() };
-  const corners = { [BLACK]: new Path2D(), [WHITE]: new Path2D() };
-  const corner = Math.max(1, Math.round(size * 0.3));
-  for (let i = 0; i < values.length; ++i) {
+  for (const i of marked) {
     const left = (i % columns) * size;
     const top = Math.floor(i / columns) * size;
-    const kind = kindOf(values[i]);
-    if (kind === 'blank') {
+    const kind = KIND_CODES[values[i] - LOWEST];
+    if (kind === BLANKED) {
       marks.blank.rect(left + 0.5, top + 0.5, size - 1, size - 1);
-    } else if (kind === 'slash') {
+    } else if (kind === SLASHED) {
       marks.slash.moveTo(left + size, top);
       marks.slash.lineTo(left, top + size);
-    } else if (kind === 'other') {
+    } else {
       marks.other.moveTo(left + size / 2 + size / 5, top + size / 2);
       marks.other.arc(left + size / 2, top + size / 2, Math.max(1, size / 5), 0, 2 * Math.PI);
     }
-    if (changed[i] === 1) {
-      // A square: a path of ten thousand rectangles fills in a
-      // millisecond, where as many triangles took eighty.
-      corners[INKS.get(values[i])].rect(left, top, corner, corner);
-    }
+  }
+  const inked = [new Path2D(), new Path2D()];
+  for (let at = 0; at < runs.length; at += 2) {
+    const [first, end] = [runs[at], runs[at + 1]];
+    inked[INK_CODES[values[first] - LOWEST]].rect((first % columns) * size, Math.floor(first / columns) * size,
+      (end - first) * size, size);
   }
   context.lineWidth = 1;
   context.strokeStyle = '#999999';
@@ -112,15 +167,18 @@ function drawPicture(context, base, picture) {
       context.fillStyle = ink;
       for (let i = 0; i < values.length; ++i) {
         const value = values[i];
-        if (value >= 0 && value <= 9 && INKS.get(value) === ink) {
+        if (value >= 0 && value <= 9 && inkOf(value) === ink) {
           context.fillText(DIGITS[value], (i % columns) * size + size / 2,
             Math.floor(i / columns) * size + size / 2 + 1);
         }
       }
     }
   }
-  for (const [ink, path] of Object.entries(corners)) {
-    context.fillStyle = ink;
+  if (!corners.has(size)) {
+    corners.set(size, INK_OF_CODE.map((ink) => cornerPattern(context, size, ink)));
+  }
+  for (const [ink, path] of inked.entries()) {
+    context.fillStyle = corners.get(size)[ink];
     context.fill(path);
   }
   const ring = (index, width, ink) => {
@@ -131,10 +189,10 @@ function drawPicture(context, base, picture) {
       size - width);
   };
   if (chosen >= 0 && chosen < values.length) {
-    ring(chosen, Math.max(1, Math.floor(size / 8)), INKS.get(values[chosen]));
+    ring(chosen, Math.max(1, Math.floor(size / 8)), inkOf(values[chosen]));
   }
   if (focused >= 0 && focused < values.length) {
-    const ink = INKS.get(values[focused]);
+    const ink = inkOf(values[focused]);
     ring(focused, Math.max(2, Math.floor(size / 5)), ink);
     ring(focused, 1, ink === BLACK ? WHITE : BLACK);
   }
@@ -148,6 +206,7 @@ function drawPicture(context, base, picture) {
 export function openPicture(canvas, grid, { onPoint, byId }) {
   const context = canvas.getContext('2d');
   const base = document.createElement('canvas');
+  const corners = new Map();
   const view = canvas.parentElement;
   const zoom = byId('zoom');
   const zoomIn = byId('zoom-in');
@@ -155,8 +214,9 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
   const zoomText = byId('zoom-text');
   const legend = byId('legend');
   const picture = {
-    rows: 0, columns: 0, size: 16, values: new Int32Array(0), changed: new Uint8Array(0), chosen: -1, focused: -1,
+    rows: 0, columns: 0, size: 16, values: new Int32Array(0), chosen: -1, focused: -1,
   };
+  picture.survey = surveyOf(base, NONE, picture.values, true);
   let cells = [];
   let focused = 0;
   let gridHasFocus = false;
@@ -169,7 +229,7 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
 
   function draw() {
     picture.focused = gridHasFocus ? focused : -1;
-    drawPicture(context, base, picture);
+    drawPicture(context, base, picture, corners);
   }
 
   const largest = () => Math.max(fitted,
@@ -250,10 +310,9 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
 
   // Shows in the legend the marks the picture draws, and no others.
   function showLegend() {
-    const { values, changed, chosen } = picture;
-    // The kinds of the values drawn, from the few values there are.
-    const drawn = new Set([...new Set(values)].map(kindOf));
-    if (changed.includes(1)) {
+    const { survey: { kinds, runs }, chosen } = picture;
+    const drawn = new Set(kinds);
+    if (runs.length > 0) {
       drawn.add('changed');
     }
     if (chosen >= 0) {
@@ -306,7 +365,7 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
     if (count !== shownCount) {
       return;
     }
-    const { values, changed } = picture;
+    const { values, survey: { changed } } = picture;
     const end = Math.min(cells.length, from + SLICE);
     for (let i = from; i < end; ++i) {
       const value = String(values[i]);
@@ -424,25 +483,21 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
   new ResizeObserver(rescale).observe(view.parentElement ?? view);
   window.addEventListener('resize', rescale);
 
-  // Shows `shown` ({rows, columns, pixels}); the cells whose value
-  // differs from the picture shown before are marked as changed, and the
-  // cell chosen as the start stays so.
+  // Shows `shown`, a display as the module gives it (pictureOf in
+  // program.js: its rows, columns and pixels, which changed and which
+  // are not colours); the cells that differ from the picture shown
+  // before are marked as changed, and the cell chosen as the start stays
+  // so.
   function show(shown) {
     const fresh = shown.rows !== picture.rows || shown.columns !== picture.columns;
     if (fresh) {
       layOut(shown.rows, shown.columns);
     }
-    const before = picture.values;
-    const values = Int32Array.from(shown.pixels);
-    const changed = new Uint8Array(values.length);
-    for (let i = 0; i < values.length; ++i) {
-      if (!fresh && before[i] !== values[i]) {
-        changed[i] = 1;
-      }
-    }
+    const values = new Int32Array(shown.pixels);
+    const survey = surveyOf(base, shown, values, fresh);
     // The image again after a fill keeps its start ringed, as the replay
     // does, so that the legend names the ring the picture shows.
-    Object.assign(picture, { values, changed, chosen: fresh ? -1 : picture.chosen });
+    Object.assign(picture, { values, survey, chosen: fresh ? -1 : picture.chosen });
     draw();
     showLegend();
     grid.setAttribute('aria-busy', 'true');
@@ -469,7 +524,7 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
     shownCount += 1;
     layOut(0, 0);
     picture.values = new Int32Array(0);
-    picture.changed = new Uint8Array(0);
+    picture.survey = surveyOf(base, NONE, picture.values, true);
     showLegend();
     grid.setAttribute('aria-busy', 'false');
   }

@@ -77,13 +77,24 @@ class KeyboardFd extends Fd {
   }
 }
 
-// The pixels of the image the program shows, and the record of the fill
-// before this display, if one ran, as the module hands them to its
-// import: copied out of its memory as it is now, a view taken afresh on
-// each display, since the memory's buffer is a new one after it grows.
-function pictureOf(memory, [rows, columns, pixelsAt, eventsAt, entries, argumentsAt]) {
-  const pixels = new Int32Array(memory.buffer, pixelsAt, rows * columns).slice();
-  return { rows, columns, pixels, record: recordOf(memory.buffer, { entries, eventsAt, argumentsAt }) };
+// The pixels of the image the program shows, which of them changed since
+// the display before, as runs along a row too, and which are not
+// colours; and the record of the fill before this display, if one ran:
+// as the module hands them to its import, copied out of its memory as
+// it is now, a view taken afresh on each display, since the memory's
+// buffer is a new one after it grows.
+function pictureOf(memory, [rows, columns, pixelsAt, eventsAt, entries, argumentsAt, changedAt, runsAt, runCount,
+  uncolouredAt, uncolouredCount]) {
+  const { buffer } = memory;
+  return {
+    rows,
+    columns,
+    pixels: new Int32Array(buffer, pixelsAt, rows * columns).slice(),
+    changed: new Uint8Array(buffer, changedAt, rows * columns).slice(),
+    runs: new Int32Array(buffer, runsAt, 2 * runCount).slice(),
+    uncoloured: new Int32Array(buffer, uncolouredAt, uncolouredCount).slice(),
+    record: recordOf(buffer, { entries, eventsAt, argumentsAt }),
+  };
 }
 
 // The exit status of a run that Ctrl-C ended, as a shell gives it: 128

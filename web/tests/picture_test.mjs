@@ -3,7 +3,9 @@
 // Chromium (harness.mjs says how): each cell in the palette's colour
 // with its digit in its ink; the marks of a blank, a slash and any other
 // value; the mark of a changed cell, which leaves its new colour legible
-// at every cell size, and the digits of a 35 x 35 image; the focused
+// at every cell size, and the digits of a 35 x 35 image; fill after fill
+// of one image, each cell in its colour and just the last fill's marked,
+// on the canvas and for a screen reader; the focused
 // cell's ring and the grid's keys (the arrows, Home, End, Ctrl+Home,
 // Ctrl+End, Page Up, Page Down); the zoom of a 100 x 100 picture on a
 // phone, by its buttons and by a pinch, and its panning; the legend,
@@ -94,6 +96,38 @@ for (const [n, size] of [[100, 5], [70, 8], [35, 16], [20, 28], [15, 36]]) {
     same(picture.plain(3, 3), COLOURS[0], 'a cell the fill left alone');
   });
 }
+
+// A 6 x 6 image of zeros round a pair of ones, filled three times. The
+// first fill's changes run on past the ends of rows; each fill's marks
+// replace the last one's; and each colour is drawn over the one before.
+await check('after each fill every cell is in its colour, and just the cells that fill changed are marked',
+  async () => {
+    const { page } = await openPage();
+    let cells = ['000000', '000000', '001100', '000000', '000000', '000000'].map((row) => [...row].map(Number));
+    await page.fill('#pasted', `6 6\n${cells.map((row) => row.join('')).join('\n')}\n`);
+    await page.click('#use-pasted');
+    await screenEndsWith(page, POINT_PROMPT);
+    for (const [x, y, colour] of [[0, 5, 5], [2, 3, 7], [5, 0, 1]]) {
+      await typeLines(page, [`${x},${y}`, String(colour)]);
+      await screenEndsWith(page, POINT_PROMPT);
+      // Each region here is every cell of the start's colour.
+      const old = cells[x][y];
+      const changed = cells.map((row) => row.map((value) => value === old));
+      cells = cells.map((row, r) => row.map((value, c) => (changed[r][c] ? colour : value)));
+      const after = `after the fill from ${x},${y} with ${colour}`;
+      const picture = await picturePixels(page);
+      for (let r = 0; r < 6; ++r) {
+        for (let c = 0; c < 6; ++c) {
+          const own = COLOURS[cells[r][c]];
+          same(picture.plain(r, c), own, `cell ${r},${c}'s colour ${after}`);
+          same(picture.cellPixels(r, c)[0], changed[r][c] ? inkOn(own) : own, `cell ${r},${c}'s corner ${after}`);
+        }
+      }
+      const heard = await page.$$eval('#cells [role=gridcell]',
+        (all) => all.map((cell) => cell.getAttribute('aria-label').endsWith(', just filled')));
+      same(heard, changed.flat(), `the cells a screen reader hears as just filled ${after}`);
+    }
+  });
 
 await check('a focused cell of the grid is ringed on the canvas, and Up, Left and Enter choose cells off the diagonal',
   async () => {
