@@ -130,13 +130,18 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
   }
   showSpeed();
 
-  // Over the picture's cells, inside its border, so that a mark's cell
-  // is the picture's to the pixel.
+  // The picture's size inside its border in CSS pixels, as the picture
+  // sets it on itself, not read from the layout: a read there would have
+  // the browser lay the page out in the middle of a drawing, some
+  // milliseconds each time, where the frame lays it out anyway.
+  const pictureSize = () => [parseFloat(picture.style.width) || 0, parseFloat(picture.style.height) || 0];
+
+  // Over the picture's cells, inside its border (page.css places it), so
+  // that a mark's cell is the picture's to the pixel.
   function placeOverlay() {
-    overlay.style.left = `${picture.offsetLeft + picture.clientLeft}px`;
-    overlay.style.top = `${picture.offsetTop + picture.clientTop}px`;
-    overlay.style.width = `${picture.clientWidth}px`;
-    overlay.style.height = `${picture.clientHeight}px`;
+    const [width, height] = pictureSize();
+    overlay.style.width = `${width}px`;
+    overlay.style.height = `${height}px`;
   }
 
   function enable(on) {
@@ -275,10 +280,10 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     placeOverlay();
     // Inside the picture's border, as its cells are, and as its own
     // canvas no more than 4096 device pixels across.
-    const ratio = Math.min(window.devicePixelRatio || 1,
-      4096 / Math.max(1, picture.clientWidth, picture.clientHeight));
-    overlay.width = Math.max(1, Math.round(picture.clientWidth * ratio));
-    overlay.height = Math.max(1, Math.round(picture.clientHeight * ratio));
+    const [width, height] = pictureSize();
+    const ratio = Math.min(window.devicePixelRatio || 1, 4096 / Math.max(1, width, height));
+    overlay.width = Math.max(1, Math.round(width * ratio));
+    overlay.height = Math.max(1, Math.round(height * ratio));
     const context = overlay.getContext('2d');
     const size = overlay.width / Math.max(1, columns);
     context.clearRect(0, 0, overlay.width, overlay.height);
