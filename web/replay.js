@@ -113,6 +113,10 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
   let carried = 0;
   let lastTime = 0;
   let lastSpoken = 0;
+  // The tile of the unreached cells' crosses, made for cells of `size`
+  // and kept for the next drawing: a canvas a frame cost the replay's
+  // playing a millisecond or more.
+  let crosses = null;
   const stackList = openStackList(byId('stack-list'), byId('stack-size'), byId('stack-rest'), {
     // Not while drawing: the list it draws may move its focus, and the
     // drawing under way rings the entry focused then.
@@ -321,7 +325,10 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
       for (const i of figures.unreached) {
         cells.rect((i % columns) * size, Math.floor(i / columns) * size, size, size);
       }
-      context.fillStyle = crossTile(context, size);
+      if (crosses?.size !== size) {
+        crosses = { size, tile: crossTile(context, size) };
+      }
+      context.fillStyle = crosses.tile;
       context.fill(cells);
     }
 
