@@ -3,7 +3,7 @@
 // through fill_lines.js), one item a line, numbered as in the file. At
 // each step the lines the step ran are shaded, and the line of its last
 // action carries aria-current="step" and a mark; the list scrolls within
-// its box to keep that line in sight.
+// its box to keep that line in sight, in the frame after.
 
 import fillCode from 'quarzel:fill-code';
 import { actionsOf } from './fill_lines.js';
@@ -20,6 +20,7 @@ export function openFillCode(list) {
   });
   let marked = [];
   let current = null;
+  let sighting = 0;
 
   function mark(actions) {
     for (const item of marked) {
@@ -35,7 +36,19 @@ export function openFillCode(list) {
       return;
     }
     current.setAttribute('aria-current', 'step');
-    // Within the list's own box, never the page.
+    // In the next frame's callback, where the browser lays the page out
+    // for that frame anyway: read at once, the line's place would have it
+    // lay the page out in the middle of the replay's drawing.
+    cancelAnimationFrame(sighting);
+    sighting = requestAnimationFrame(keepInSight);
+  }
+
+  // Scrolls the list within its own box, never the page, to bring the
+  // marked line into sight.
+  function keepInSight() {
+    if (current === null) {
+      return;
+    }
     const box = list.parentElement;
     const top = current.offsetTop - list.offsetTop;
     if (top < box.scrollTop || top + current.offsetHeight > box.scrollTop + box.clientHeight) {

@@ -6,7 +6,8 @@
 // neighbours pushed left, right, above, below, a refused push ending
 // them); the program's fill as the page shows it, against
 // src/img_stck.cpp, with the line marked at a skip, a write, a push and
-// a refused push; each step's reason and the fill's cost in words; the
+// a refused push, and on a phone scrolled into its box's sight, the page
+// left where it is; each step's reason and the fill's cost in words; the
 // keys and the controls; and the picture's marks, from its pixels: the
 // start after the fill, the digits of the pixels not yet written, the
 // entry of the list rung, the order of writing, the program's and the
@@ -201,6 +202,29 @@ await check('the code is the program\'s fill, and its marked line follows the st
     const [x, y] = steps[step].popped;
     const words = await page.textContent('#replay-state');
     truly(words.startsWith(`Pop ${step} of 401: popped (${x},${y}), skipped: ${why}`), `the words at ${step}: ${words}`);
+  }
+  same(problems, [], 'errors in the page');
+});
+
+// Whether the code's marked line is wholly inside its box's view.
+const markedInSight = (page) => page.$eval('#fill-code-box', (box) => {
+  const line = box.querySelector('[aria-current="step"]');
+  const [outer, inner] = [box.getBoundingClientRect(), line.getBoundingClientRect()];
+  return inner.top >= outer.top && inner.bottom <= outer.bottom;
+});
+
+await check('on a phone the code\'s box scrolls its marked line into sight, and the page stays where it is', async () => {
+  const { page, problems } = await filled(uniform(10, 10), { viewport: { width: 375, height: 800 } });
+  truly(await page.$eval('#fill-code-box', (box) => box.scrollHeight > box.clientHeight * 1.5),
+    'the code taller than its box');
+  // The last line a write runs, near the end, then the first, and back.
+  for (const step of [1, 0, 1]) {
+    await goTo(page, step);
+    const scrolled = await page.evaluate(() => window.scrollY);
+    // The box scrolls in the frame after the step: two frames on, it has.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    truly(await markedInSight(page), `the marked line in the box's sight at step ${step}`);
+    same(await page.evaluate(() => window.scrollY), scrolled, `the page's own scroll at step ${step}`);
   }
   same(problems, [], 'errors in the page');
 });
