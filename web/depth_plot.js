@@ -20,6 +20,24 @@ export const MODEL_INK = '#117733';
 // The plot without its cursor, drawn once for each fill and width.
 let drawn = { figures: null, model: null, width: 0, ratio: 0, image: null };
 
+// Each plot's width as laid out, as a ResizeObserver last gave it after
+// the browser's own layout: read at each draw, it had the browser lay
+// the page out in the middle of the replay's drawing, some milliseconds
+// each time. Read from the layout once, at a canvas's first draw.
+const widths = new WeakMap();
+const observer = new ResizeObserver((entries) => {
+  for (const entry of entries) {
+    widths.set(entry.target, entry.contentRect.width);
+  }
+});
+function widthOf(canvas) {
+  if (!widths.has(canvas)) {
+    widths.set(canvas, canvas.clientWidth);
+    observer.observe(canvas);
+  }
+  return widths.get(canvas);
+}
+
 // The steps the axis of pops spans, and the bottom of the plot.
 const stepsOf = (figures, model) => Math.max(1, figures.depth.length - 1, model === null ? 0 : model.depth.length - 1);
 const bottomOf = (model) => HEIGHT - MARGIN.bottom - (model === null ? 0 : LEGEND);
@@ -30,7 +48,7 @@ const bottomOf = (model) => HEIGHT - MARGIN.bottom - (model === null ? 0 : LEGEN
 // With `model`, the model's depth too; the cursor's step is the model's
 // when `onModel`.
 export function drawDepthPlot(canvas, figures, step, model = null, onModel = false) {
-  const width = Math.max(200, Math.floor(canvas.clientWidth || 320));
+  const width = Math.max(200, Math.floor(widthOf(canvas) || 320));
   const ratio = window.devicePixelRatio || 1;
   if (canvas.width !== width * ratio || canvas.height !== HEIGHT * ratio) {
     canvas.width = width * ratio;
