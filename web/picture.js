@@ -360,7 +360,10 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
   }
 
   // The grid for assistive technology, brought up to the canvas from
-  // cell `from` on, a slice a task.
+  // cell `from` on, a slice a task. A changed cell is told by a data
+  // attribute, which no style reads, not by a class: a class on a
+  // thousand cells had the browser work out their style again in the
+  // frame after each slice, some milliseconds.
   function sync(from, count) {
     if (count !== shownCount) {
       return;
@@ -370,10 +373,10 @@ export function openPicture(canvas, grid, { onPoint, byId }) {
     for (let i = from; i < end; ++i) {
       const value = String(values[i]);
       const cell = cells[i];
-      const wasChanged = cell.classList.contains('changed');
-      if (cell.dataset.value !== value || wasChanged !== (changed[i] === 1)) {
+      const justFilled = changed[i] === 1 ? 'true' : 'false';
+      if (cell.dataset.value !== value || cell.dataset.changed !== justFilled) {
         cell.dataset.value = value;
-        cell.className = changed[i] === 1 ? 'changed' : '';
+        cell.dataset.changed = justFilled;
         cell.setAttribute('aria-label', `row ${cell.dataset.row}, column ${cell.dataset.column}, `
           + `${describe(values[i])}${changed[i] === 1 ? ', just filled' : ''}`);
       }

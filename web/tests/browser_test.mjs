@@ -43,7 +43,7 @@ await check('a session on plus.txt by clicks shows the dialogue of typical_reque
   await pictureIs(page, lastDisplay(stdout));
   same(await cell(page, 1, 1).getAttribute('aria-label'), 'row 1, column 1, colour 5, just filled',
     'the centre cell\'s label');
-  same(await page.locator('#cells .changed').count(), 1, 'cells marked as changed');
+  same(await page.locator('#cells [aria-label$=", just filled"]').count(), 1, 'cells heard as just filled');
   await page.screenshot({ path: beside('page-after-fill.png') });
   await typeEndPair(page);
   await dialogueIs(page, transcript(stdout, answersOf('typical_request')));
@@ -139,7 +139,7 @@ await check('sea64.txt filled from a corner shows the stack-full warnings before
   const warnings = (stdout.match(new RegExp(warning.replace(/\./g, '\\.'), 'g')) ?? []).length;
   same(warnings > 0, true, 'the case has warnings');
   await pictureIs(page, lastDisplay(stdout.slice(0, stdout.lastIndexOf(POINT_PROMPT))));
-  same((await page.locator('#cells .changed').count()) > 0, true, 'cells marked as changed');
+  same((await page.locator('#cells [aria-label$=", just filled"]').count()) > 0, true, 'cells heard as just filled');
   // The output reaches xterm in many writes; a screen reader hears its
   // first twenty lines once each, in order, after the line end of the
   // Enter, and xterm's own notice of the rest once (where it falls among
