@@ -198,6 +198,14 @@ function drawPicture(context, base, picture, corners) {
   }
 }
 
+// The picture's size inside its border in CSS pixels, as the picture
+// sets it on its canvas: for the marks laid over it, which would have
+// the browser lay the page out in the middle of their drawing if they
+// read it from the layout.
+export function pictureSize(canvas) {
+  return [parseFloat(canvas.style.width) || 0, parseFloat(canvas.style.height) || 0];
+}
+
 // Opens the picture: `canvas` to draw on, inside its view (its parent,
 // which scrolls when the picture is zoomed past it), `grid` the cells for
 // assistive technology; `byId` finds the zoom's controls and the legend.

@@ -21,6 +21,7 @@
 import { drawDepthPlot, describeDepthPlot } from './depth_plot.js';
 import { openFillCode } from './fill_code.js';
 import { COLOURS, cellClass, textOn } from './palette.js';
+import { pictureSize } from './picture.js';
 import { openReplayer, summingUp } from './record.js';
 import { openStackList } from './stack_list.js';
 import { costInWords, modelStepInWords, stepInWords, writesOf } from './step_words.js';
@@ -134,16 +135,10 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
   }
   showSpeed();
 
-  // The picture's size inside its border in CSS pixels, as the picture
-  // sets it on itself, not read from the layout: a read there would have
-  // the browser lay the page out in the middle of a drawing, some
-  // milliseconds each time, where the frame lays it out anyway.
-  const pictureSize = () => [parseFloat(picture.style.width) || 0, parseFloat(picture.style.height) || 0];
-
   // Over the picture's cells, inside its border (page.css places it), so
   // that a mark's cell is the picture's to the pixel.
   function placeOverlay() {
-    const [width, height] = pictureSize();
+    const [width, height] = pictureSize(picture);
     overlay.style.width = `${width}px`;
     overlay.style.height = `${height}px`;
   }
@@ -284,7 +279,7 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     placeOverlay();
     // Inside the picture's border, as its cells are, and as its own
     // canvas no more than 4096 device pixels across.
-    const [width, height] = pictureSize();
+    const [width, height] = pictureSize(picture);
     const ratio = Math.min(window.devicePixelRatio || 1, 4096 / Math.max(1, width, height));
     overlay.width = Math.max(1, Math.round(width * ratio));
     overlay.height = Math.max(1, Math.round(height * ratio));
