@@ -10,7 +10,7 @@
 // While the mode is on, the picture's clicks are the exercise's: main.js
 // asks takesClicks() before it answers the program's prompt with one.
 
-import { pictureSize } from './picture.js';
+import { layOver } from './picture.js';
 import { POPPED } from './record.js';
 
 // How many pops ahead the depth question looks, by the step it is asked
@@ -68,16 +68,9 @@ export function openExercise(byId, picture, replay, { onActive = () => {} } = {}
   }
 
   function drawMarks() {
-    // Over the picture's cells, inside its border (page.css places it),
-    // as the replay's marks.
-    const [width, height] = pictureSize(picture);
-    overlay.style.width = `${width}px`;
-    overlay.style.height = `${height}px`;
-    const ratio = window.devicePixelRatio || 1;
-    overlay.width = Math.max(1, Math.round(width * ratio));
-    overlay.height = Math.max(1, Math.round(height * ratio));
+    // Over the picture's cells, as the replay's marks.
+    layOver(overlay, picture);
     const context = overlay.getContext('2d');
-    context.clearRect(0, 0, overlay.width, overlay.height);
     const fill = replay.fill();
     if (!active || fill === null || asked === null || !asked.revealed || asked.next === null || !asked.next.inside) {
       return;

@@ -198,12 +198,20 @@ function drawPicture(context, base, picture, corners) {
   }
 }
 
-// The picture's size inside its border in CSS pixels, as the picture
-// sets it on its canvas: for the marks laid over it, which would have
-// the browser lay the page out in the middle of their drawing if they
-// read it from the layout.
-export function pictureSize(canvas) {
-  return [parseFloat(canvas.style.width) || 0, parseFloat(canvas.style.height) || 0];
+// Sizes `overlay`, a canvas that page.css places over the picture's
+// cells inside its border, to the picture `canvas` as the picture sets
+// its size on it, and, as the picture's own, to no more than 4096
+// device pixels across; returns its device pixels a CSS pixel. The size
+// is not read from the layout: that would have the browser lay the page
+// out in the middle of the marks' drawing. The overlay is cleared.
+export function layOver(overlay, canvas) {
+  const [width, height] = [parseFloat(canvas.style.width) || 0, parseFloat(canvas.style.height) || 0];
+  const ratio = Math.min(window.devicePixelRatio || 1, MOST_DEVICE_PIXELS / Math.max(1, width, height));
+  overlay.style.width = `${width}px`;
+  overlay.style.height = `${height}px`;
+  overlay.width = Math.max(1, Math.round(width * ratio));
+  overlay.height = Math.max(1, Math.round(height * ratio));
+  return ratio;
 }
 
 // Opens the picture: `canvas` to draw on, inside its view (its parent,

@@ -21,7 +21,7 @@
 import { drawDepthPlot, describeDepthPlot } from './depth_plot.js';
 import { openFillCode } from './fill_code.js';
 import { COLOURS, cellClass, textOn } from './palette.js';
-import { pictureSize } from './picture.js';
+import { layOver } from './picture.js';
 import { openReplayer, summingUp } from './record.js';
 import { openStackList } from './stack_list.js';
 import { costInWords, modelStepInWords, stepInWords, writesOf } from './step_words.js';
@@ -134,14 +134,6 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     speed.setAttribute('aria-valuetext', speedText.textContent);
   }
   showSpeed();
-
-  // Over the picture's cells, inside its border (page.css places it), so
-  // that a mark's cell is the picture's to the pixel.
-  function placeOverlay() {
-    const [width, height] = pictureSize(picture);
-    overlay.style.width = `${width}px`;
-    overlay.style.height = `${height}px`;
-  }
 
   function enable(on) {
     for (const control of [play, pause, back, forward, position]) {
@@ -276,16 +268,11 @@ export function openReplay(picture, byId, { onFill = () => {}, onStep = () => {}
     const { rows, columns, step, record } = current;
     const { figures, replayer } = viewed();
     const at = replayer.seek(step);
-    placeOverlay();
-    // Inside the picture's border, as its cells are, and as its own
-    // canvas no more than 4096 device pixels across.
-    const [width, height] = pictureSize(picture);
-    const ratio = Math.min(window.devicePixelRatio || 1, 4096 / Math.max(1, width, height));
-    overlay.width = Math.max(1, Math.round(width * ratio));
-    overlay.height = Math.max(1, Math.round(height * ratio));
+    // Over the picture's cells, so that a mark's cell is the picture's to
+    // the pixel.
+    const ratio = layOver(overlay, picture);
     const context = overlay.getContext('2d');
     const size = overlay.width / Math.max(1, columns);
-    context.clearRect(0, 0, overlay.width, overlay.height);
 
     // The pixels not written yet, in the colour they had.
     const unwritten = new Path2D();
