@@ -63,8 +63,8 @@ const mark = (name) => performance.mark(`quarzel:${name}`);
 const swatches = [];
 
 function showPrompt(next, colour = null) {
-  // The program writes a line at a time: its swatches are set again only
-  // when the prompt changes, not for every line of a fill's output.
+  // Each write of the program's output tells the prompt again: the
+  // swatches are set only when it changes.
   if (next === prompt && colour === refused) {
     return;
   }
